@@ -1,0 +1,131 @@
+#include "tests/support/run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsupport {
+
+std::filesystem::path program(const std::string& name) {
+  return std::filesystem::path(BRACETOOLS_BIN_DIR) / name;
+}
+
+namespace {
+
+void must(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+Result run(const std::filesystem::path& prog, const std::vector<std::string>& args,
+           const std::string& input, const std::filesystem::path& cwd) {
+  int in[2], out[2], err[2];
+  must(pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0,
+       "pipe");
+  std::string abs = std::filesystem::absolute(prog).string();
+  std::string dir = cwd.string();
+  std::vector<char*> argv;
+  argv.push_back(abs.data());
+  std::vector<std::string> copies(args);
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  must(pid >= 0, "fork");
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execv(abs.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+
+  // Feed stdin and drain both outputs together so that no pipe can fill up.
+  Result r;
+  std::size_t sent = 0;
+  int wfd = in[1];
+  if (input.empty()) {
+    close(wfd);
+    wfd = -1;
+  } else {
+    fcntl(wfd, F_SETFL, O_NONBLOCK);
+  }
+  bool out_open = true, err_open = true;
+  signal(SIGPIPE, SIG_IGN);
+  while (out_open || err_open || wfd >= 0) {
+    pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0},
+                     {err_open ? err[0] : -1, POLLIN, 0},
+                     {wfd, POLLOUT, 0}};
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      must(false, "poll");
+    }
+    char buf[65536];
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].revents == 0) continue;
+      ssize_t n = read(fds[k].fd, buf, sizeof buf);
+      if (n > 0) {
+        (k == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
+      } else {
+        close(fds[k].fd);
+        (k == 0 ? out_open : err_open) = false;
+      }
+    }
+    if (wfd >= 0 && fds[2].revents != 0) {
+      ssize_t n = write(wfd, input.data() + sent, input.size() - sent);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+      if (n < 0 || sent == input.size()) {
+        close(wfd);
+        wfd = -1;
+      }
+    }
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "bracetools-XXXXXX").string();
+  must(mkdtemp(tmpl.data()) != nullptr, "mkdtemp");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream f(path_ / name, std::ios::binary);
+  f << bytes;
+  must(static_cast<bool>(f), "write");
+}
+
+std::string TempDir::read(const std::string& name) const {
+  std::ifstream f(path_ / name, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,40 @@
+// Black-box runner: starts a built program with argv and stdin in a working
+// directory and collects its stdout, stderr and exit status.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct Result {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal number
+};
+
+// Path of a program in the build's bin directory.
+std::filesystem::path program(const std::string& name);
+
+// Runs program with args; input is written to its stdin (closed afterwards).
+Result run(const std::filesystem::path& program, const std::vector<std::string>& args,
+           const std::string& input = "", const std::filesystem::path& cwd = ".");
+
+// A fresh temporary directory, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace testsupport
