@@ -1,0 +1,85 @@
+// The host layer: everything the tool library asks of the operating system.
+//
+// The portable routines reach files, the command text and the directory only
+// through Host and HostFile. PosixHost is the real one; tests use a fake.
+// A host service that fails throws HostError, whose text is one line naming
+// the file and the reason ("out: No space left on device").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace toollib {
+
+class HostError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Identity of a regular file: two names designate the same file when equal.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// An open byte stream: read and written in blocks, never a character at a time.
+class HostFile {
+ public:
+  virtual ~HostFile() = default;
+  // Reads up to n bytes into buf; returns how many, 0 at the end of input.
+  virtual std::size_t read(unsigned char* buf, std::size_t n) = 0;
+  // Writes all n bytes or throws.
+  virtual void write(const unsigned char* buf, std::size_t n) = 0;
+  // Cuts the file to length 0.
+  virtual void truncate() = 0;
+  // The identity of the file when it is a regular file.
+  virtual std::optional<FileId> id() const = 0;
+  // True for a terminal: output to it is handed over line by line.
+  virtual bool interactive() const = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // The raw command text after the program name.
+  virtual std::string commandtext() = 0;
+  virtual std::unique_ptr<HostFile> stdinput() = 0;
+  virtual std::unique_ptr<HostFile> stdoutput() = 0;
+  virtual std::unique_ptr<HostFile> console() = 0;
+  // Opens an existing file for reading.
+  virtual std::unique_ptr<HostFile> openread(const std::string& name) = 0;
+  // Opens a file for writing, creating it if it does not exist; its contents
+  // stay until truncate().
+  virtual std::unique_ptr<HostFile> openwrite(const std::string& name) = 0;
+  // Names of the regular files in the current directory, in directory order.
+  virtual std::vector<std::string> listfiles() = 0;
+};
+
+// The host every library routine uses; set by the program frame (or a test).
+Host& host();
+void usehost(Host& h);
+
+// The real host: the program's arguments, the process's standard streams,
+// POSIX files and the current directory.
+class PosixHost : public Host {
+ public:
+  PosixHost(int argc, char** argv);
+  std::string commandtext() override;
+  std::unique_ptr<HostFile> stdinput() override;
+  std::unique_ptr<HostFile> stdoutput() override;
+  std::unique_ptr<HostFile> console() override;
+  std::unique_ptr<HostFile> openread(const std::string& name) override;
+  std::unique_ptr<HostFile> openwrite(const std::string& name) override;
+  std::vector<std::string> listfiles() override;
+
+ private:
+  std::vector<std::string> args_;
+};
+
+}  // namespace toollib

@@ -1,0 +1,120 @@
+// POSIX implementation of the host layer.
+#include "library/host.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace toollib {
+
+namespace {
+
+std::string reason(const std::string& name) { return name + ": " + std::strerror(errno); }
+
+class PosixFile : public HostFile {
+ public:
+  // owned: the descriptor is closed with the file (not for the standard streams).
+  PosixFile(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
+  ~PosixFile() override {
+    if (owned_) ::close(fd_);
+  }
+
+  std::size_t read(unsigned char* buf, std::size_t n) override {
+    for (;;) {
+      ssize_t got = ::read(fd_, buf, n);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throw HostError(reason(name_));
+    }
+  }
+
+  void write(const unsigned char* buf, std::size_t n) override {
+    while (n > 0) {
+      ssize_t put = ::write(fd_, buf, n);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        throw HostError(reason(name_));
+      }
+      buf += put;
+      n -= static_cast<std::size_t>(put);
+    }
+  }
+
+  void truncate() override {
+    if (::ftruncate(fd_, 0) != 0) throw HostError(reason(name_));
+  }
+
+  std::optional<FileId> id() const override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  }
+
+  bool interactive() const override { return ::isatty(fd_) == 1; }
+
+ private:
+  int fd_;
+  std::string name_;
+  bool owned_;
+};
+
+}  // namespace
+
+PosixHost::PosixHost(int argc, char** argv) : args_(argv + (argc > 0 ? 1 : 0), argv + argc) {}
+
+// The arguments joined by single blanks. An argument holding a blank or a tab
+// but no quote character is wrapped in double quotes so that it stays one word.
+std::string PosixHost::commandtext() {
+  std::string text;
+  for (const std::string& a : args_) {
+    if (!text.empty()) text += ' ';
+    bool spaced = a.find_first_of(" \t") != std::string::npos;
+    bool quoted = a.find_first_of("\"'") != std::string::npos;
+    if (spaced && !quoted)
+      text += '"' + a + '"';
+    else
+      text += a;
+  }
+  return text;
+}
+
+std::unique_ptr<HostFile> PosixHost::stdinput() {
+  return std::make_unique<PosixFile>(0, "standard input", false);
+}
+
+std::unique_ptr<HostFile> PosixHost::stdoutput() {
+  return std::make_unique<PosixFile>(1, "standard output", false);
+}
+
+std::unique_ptr<HostFile> PosixHost::console() {
+  return std::make_unique<PosixFile>(2, "standard error", false);
+}
+
+std::unique_ptr<HostFile> PosixHost::openread(const std::string& name) {
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw HostError(reason(name));
+  return std::make_unique<PosixFile>(fd, name, true);
+}
+
+std::unique_ptr<HostFile> PosixHost::openwrite(const std::string& name) {
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) throw HostError(reason(name));
+  return std::make_unique<PosixFile>(fd, name, true);
+}
+
+std::vector<std::string> PosixHost::listfiles() {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(".");
+  if (dir == nullptr) return names;
+  while (dirent* e = ::readdir(dir)) {
+    struct stat st;
+    if (::stat(e->d_name, &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+}  // namespace toollib

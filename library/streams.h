@@ -1,0 +1,118 @@
+// Character streams, the descriptor table and the program frame.
+//
+//   getc, getcf      next character of standard input / of a descriptor:
+//                    each line's characters, then LINE_END (also after a last
+//                    line without one), then EOF_MARK on every later call.
+//   putc, putcf      write a character; LINE_END ends the output line.
+//   getline          one line, or a piece of at most maxsize - 1 characters.
+//   getlongline      one whole line of any length into a Line.
+//   putstr           the text of a String.
+//   flush            hand pending output of one (2..10) or all (0) writers over.
+//   error            one message line on the error stream, then the end.
+//   run_filter       the frame of every filter: initio, body, flush (0), status.
+//
+// Descriptors 1, 2 and 3 are standard input, standard output and the error
+// stream; 4..10 are for files opened by name. The table is the library's own
+// and is set up by initio. The host is asked for a whole block at a time;
+// the character routines below only move through that block.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "library/host.h"
+#include "library/text.h"
+
+namespace toollib {
+
+inline constexpr int FD_FAILED = 0;  // no descriptor was obtained
+inline constexpr int FD_STDIN = 1;   // standard input
+inline constexpr int FD_STDOUT = 2;  // standard output
+inline constexpr int FD_STDERR = 3;  // the error stream, always the console
+inline constexpr int FD_MAX = 10;    // highest descriptor; 4..10 are named files
+
+inline constexpr int MODE_FREE = 1;   // entry not in use
+inline constexpr int MODE_READ = 2;   // open for reading
+inline constexpr int MODE_WRITE = 3;  // open for writing
+
+// Thrown to end the program with a status; run_filter catches it.
+struct ExitProgram {
+  int status;
+};
+
+namespace detail {
+
+inline constexpr std::size_t BLOCK_SIZE = 65536;  // bytes per host request
+
+// One entry of the descriptor table.
+struct Descriptor {
+  int mode = MODE_FREE;
+  std::unique_ptr<HostFile> file;
+  std::unique_ptr<unsigned char[]> block;
+  // Reading: the unread bytes of the block.
+  const unsigned char* rcur = nullptr;
+  const unsigned char* rend = nullptr;
+  // Writing: the free room of the block.
+  unsigned char* wcur = nullptr;
+  unsigned char* wend = nullptr;
+  // Reading: the last byte handed out, to supply LINE_END after a last line
+  // that has none; the end of input once reached.
+  unsigned char last = '\n';
+  bool exhausted = false;
+  // Writing: output is handed over at every LINE_END (terminals, the console).
+  bool linewise = false;
+};
+
+extern Descriptor fdtable[FD_MAX + 1];
+
+Char refill(int fd);
+void putslow(Char c, int fd);
+// Hands the written part of a writer's block to the host and empties it.
+void drain(Descriptor& d);
+
+// Binds descriptor fd to file in the given mode, with an empty block.
+void bind(int fd, std::unique_ptr<HostFile> file, int mode);
+// Frees every descriptor.
+void resettable();
+
+}  // namespace detail
+
+// A descriptor out of range, or not open for reading, reads as EOF_MARK.
+inline Char getcf(Char& c, int fd) {
+  if (static_cast<unsigned>(fd) <= FD_MAX) {
+    detail::Descriptor& d = detail::fdtable[fd];
+    if (d.rcur != d.rend) return c = bytechar(*d.rcur++);
+  }
+  return c = detail::refill(fd);
+}
+
+inline Char getc(Char& c) { return getcf(c, FD_STDIN); }
+
+// Writing to a descriptor out of range, or not open for writing, does nothing.
+inline void putcf(Char c, int fd) {
+  if (static_cast<unsigned>(fd) <= FD_MAX) {
+    detail::Descriptor& d = detail::fdtable[fd];
+    if (d.wcur != d.wend && !(d.linewise && c == LINE_END)) {
+      *d.wcur++ = static_cast<unsigned char>(c & 0xFF);
+      return;
+    }
+  }
+  detail::putslow(c, fd);
+}
+
+inline void putc(Char c) { putcf(c, FD_STDOUT); }
+
+bool getline(String& s, int fd, int maxsize);
+bool getlongline(Line& s, int fd);
+void putstr(const String& s, int fd);
+void flush(int fd);
+[[noreturn]] void error(std::string_view message);
+
+// The frame of every filter on the given host: initio, the body, flush (0).
+// Returns the exit status: 0, or 1 after error or a failed host service.
+int run_filter(Host& h, void (*body)());
+// The same on the real host, for main.
+int run_filter(int argc, char** argv, void (*body)());
+
+}  // namespace toollib

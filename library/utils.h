@@ -1,0 +1,38 @@
+// String and number utilities.
+//
+//   length, index        length of a String's text; position of a character in it
+//   isdigit, isalphanum  ASCII digit; ASCII digit or letter (no other code)
+//   imin                 the smaller of two integers
+//   ctoi                 decimal number at s[i] (after blanks/tabs, optional sign)
+//   itoc                 decimal form of n into s from position i
+//   putdec               n in decimal on standard output, right-aligned in w
+//   addstr               s[j] := c unless j > maxsize
+//   esc                  the character at s[i], the "@" escape resolved
+#pragma once
+
+#include <cstdint>
+
+#include "library/text.h"
+
+namespace toollib {
+
+inline constexpr Char ESCAPE = '@';  // escape character of patterns
+
+int length(const String& s);
+// Position (from 1) of the first c in the text of s, 0 when there is none.
+int index(const String& s, Char c);
+bool isdigit(Char c);
+bool isalphanum(Char c);
+int imin(int a, int b);
+// Reads a decimal number starting at s[i] and leaves i on the first character
+// after its digits. The value wraps at 16 bits.
+int ctoi(const String& s, int& i);
+// Writes n from s[i], then STRING_END; returns the position of that STRING_END.
+// Counts are 64-bit, so at most 20 characters are written.
+int itoc(std::int64_t n, String& s, int i);
+void putdec(std::int64_t n, int w);
+bool addstr(Char c, String& s, int& j, int maxsize);
+// Leaves i on the last character consumed.
+Char esc(const String& s, int& i);
+
+}  // namespace toollib

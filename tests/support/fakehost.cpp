@@ -1,0 +1,86 @@
+#include "tests/support/fakehost.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace testsupport {
+
+namespace {
+
+class FakeFile : public toollib::HostFile {
+ public:
+  // Reads from source (if any) and appends writes to sink (if any).
+  FakeFile(FakeHost& h, const std::string* source, std::string* sink, std::string name,
+           std::optional<toollib::FileId> id, bool full = false)
+      : h_(h), source_(source), sink_(sink), name_(std::move(name)), id_(id), full_(full) {}
+
+  std::size_t read(unsigned char* buf, std::size_t n) override {
+    ++h_.reads;
+    if (source_ == nullptr) throw toollib::HostError(name_ + ": Bad file descriptor");
+    std::size_t k = std::min({n, h_.readsize, source_->size() - pos_});
+    std::copy_n(source_->data() + pos_, k, buf);
+    pos_ += k;
+    return k;
+  }
+
+  void write(const unsigned char* buf, std::size_t n) override {
+    ++h_.writes;
+    if (full_) throw toollib::HostError(name_ + ": No space left on device");
+    if (sink_ == nullptr) throw toollib::HostError(name_ + ": Bad file descriptor");
+    sink_->append(reinterpret_cast<const char*>(buf), n);
+  }
+
+  void truncate() override {
+    if (sink_ != nullptr) sink_->clear();
+  }
+  std::optional<toollib::FileId> id() const override { return id_; }
+  bool interactive() const override { return false; }
+
+ private:
+  FakeHost& h_;
+  const std::string* source_;
+  std::string* sink_;
+  std::string name_;
+  std::optional<toollib::FileId> id_;
+  bool full_;
+  std::size_t pos_ = 0;
+};
+
+toollib::FileId idof(const std::string& name) {
+  return toollib::FileId{1, std::hash<std::string>{}(name)};
+}
+
+}  // namespace
+
+std::unique_ptr<toollib::HostFile> FakeHost::stdinput() {
+  return std::make_unique<FakeFile>(*this, &input, nullptr, "standard input", std::nullopt);
+}
+
+std::unique_ptr<toollib::HostFile> FakeHost::stdoutput() {
+  return std::make_unique<FakeFile>(*this, nullptr, &out, "standard output", std::nullopt,
+                                    fullout);
+}
+
+std::unique_ptr<toollib::HostFile> FakeHost::console() {
+  return std::make_unique<FakeFile>(*this, nullptr, &err, "standard error", std::nullopt);
+}
+
+std::unique_ptr<toollib::HostFile> FakeHost::openread(const std::string& name) {
+  auto it = files.find(name);
+  if (it == files.end()) throw toollib::HostError(name + ": No such file or directory");
+  return std::make_unique<FakeFile>(*this, &it->second, nullptr, name, idof(name));
+}
+
+std::unique_ptr<toollib::HostFile> FakeHost::openwrite(const std::string& name) {
+  std::string& contents = files[name];
+  return std::make_unique<FakeFile>(*this, nullptr, &contents, name, idof(name));
+}
+
+std::vector<std::string> FakeHost::listfiles() {
+  if (!order.empty()) return order;
+  std::vector<std::string> names;
+  for (const auto& entry : files) names.push_back(entry.first);
+  return names;
+}
+
+}  // namespace testsupport

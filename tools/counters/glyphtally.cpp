@@ -1,0 +1,17 @@
+// glyphtally: counts the characters of standard input, each line end as one.
+#include "library/streams.h"
+#include "library/utils.h"
+
+namespace {
+
+void glyphtally() {
+  std::int64_t count = 0;
+  toollib::Char c;
+  while (toollib::getc(c) != toollib::EOF_MARK) ++count;
+  toollib::putdec(count, 1);
+  toollib::putc(toollib::LINE_END);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return toollib::run_filter(argc, argv, glyphtally); }
