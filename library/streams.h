@@ -6,6 +6,8 @@
 //   putc, putcf      write a character; LINE_END ends the output line.
 //   getline          one line, or a piece of at most maxsize - 1 characters.
 //   getlongline      one whole line of any length into a Line.
+//   getrun           the next characters of a descriptor as a run of raw bytes,
+//                    for tools that look at every character in bulk.
 //   putstr           the text of a String.
 //   flush            hand pending output of one (2..10) or all (0) writers over.
 //   error            one message line on the error stream, then the end.
@@ -19,6 +21,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "library/host.h"
@@ -105,6 +108,10 @@ inline void putc(Char c) { putcf(c, FD_STDOUT); }
 
 bool getline(String& s, int fd, int maxsize);
 bool getlongline(Line& s, int fd);
+// Consumes and returns the characters getcf would deliver next, as the bytes
+// they came from: a NUL byte stands for NUL_MARK and "\n" for LINE_END (also
+// the LINE_END supplied after a last line without one). Empty at the end.
+std::span<const unsigned char> getrun(int fd);
 void putstr(const String& s, int fd);
 void flush(int fd);
 [[noreturn]] void error(std::string_view message);

@@ -6,8 +6,9 @@ namespace {
 
 void glyphtally() {
   std::int64_t count = 0;
-  toollib::Char c;
-  while (toollib::getc(c) != toollib::EOF_MARK) ++count;
+  for (auto run = toollib::getrun(toollib::FD_STDIN); !run.empty();
+       run = toollib::getrun(toollib::FD_STDIN))
+    count += static_cast<std::int64_t>(run.size());
   toollib::putdec(count, 1);
   toollib::putc(toollib::LINE_END);
 }

@@ -1,5 +1,7 @@
 // rowtally: counts the lines of standard input; a last line without a line
-// end counts too.
+// end counts too, since a LINE_END is supplied after it.
+#include <algorithm>
+
 #include "library/streams.h"
 #include "library/utils.h"
 
@@ -7,9 +9,9 @@ namespace {
 
 void rowtally() {
   std::int64_t count = 0;
-  toollib::Char c;
-  while (toollib::getc(c) != toollib::EOF_MARK)
-    if (c == toollib::LINE_END) ++count;
+  for (auto run = toollib::getrun(toollib::FD_STDIN); !run.empty();
+       run = toollib::getrun(toollib::FD_STDIN))
+    count += std::count(run.begin(), run.end(), toollib::LINE_END);
   toollib::putdec(count, 1);
   toollib::putc(toollib::LINE_END);
 }

@@ -8,13 +8,14 @@ namespace {
 void termtally() {
   std::int64_t count = 0;
   bool inside = false;
-  toollib::Char c;
-  while (toollib::getc(c) != toollib::EOF_MARK) {
-    if (c == ' ' || c == toollib::LINE_END || c == '\t') {
-      inside = false;
-    } else if (!inside) {
-      inside = true;
-      ++count;
+  // The characters are taken a run at a time; every byte stands for the
+  // character getc would give, and only blank, tab and line end matter here.
+  for (auto run = toollib::getrun(toollib::FD_STDIN); !run.empty();
+       run = toollib::getrun(toollib::FD_STDIN)) {
+    for (unsigned char b : run) {
+      bool separator = b == ' ' || b == toollib::LINE_END || b == '\t';
+      count += !separator && !inside;
+      inside = !separator;
     }
   }
   toollib::putdec(count, 1);
