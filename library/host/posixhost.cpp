@@ -43,8 +43,9 @@ class PosixFile : public HostFile {
     }
   }
 
+  // Only a regular file has contents to cut; a device or a pipe is left as it is.
   void truncate() override {
-    if (::ftruncate(fd_, 0) != 0) throw HostError(reason(name_));
+    if (id() && ::ftruncate(fd_, 0) != 0) throw HostError(reason(name_));
   }
 
   std::optional<FileId> id() const override {
