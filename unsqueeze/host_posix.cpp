@@ -1,0 +1,300 @@
+#include "unsqueeze/host_posix.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "unsqueeze/stamp.h"
+
+namespace detamp {
+
+namespace {
+
+// The temporary file a signal must remove. Set and cleared with the signals
+// blocked; the handler only reads it and calls unlink().
+const char* volatile pending_temp = nullptr;
+
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+extern "C" void remove_temp_and_die(int sig) {
+  const char* path = pending_temp;
+  if (path != nullptr) unlink(path);
+  // SA_RESETHAND has restored the default action; the signal, blocked while
+  // this handler runs, is delivered again as soon as it returns.
+  raise(sig);
+}
+
+void install_cleanup_handlers() {
+  for (int sig : CLEANUP_SIGNALS) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;  // keep what nohup and the like asked for
+    struct sigaction sa {};
+    sa.sa_handler = remove_temp_and_die;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+// Blocks the cleanup signals for as long as it lives.
+class SignalBlock {
+ public:
+  SignalBlock() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : CLEANUP_SIGNALS) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalBlock() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+bool write_all(int fd, std::span<const unsigned char> bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+FileId id_of(const struct stat& st) {
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+class PosixInput final : public InputFile {
+ public:
+  PosixInput(int fd, FileId id) : fd_(fd), id_(id) {}
+  ~PosixInput() override { close(); }
+  PosixInput(const PosixInput&) = delete;
+  PosixInput& operator=(const PosixInput&) = delete;
+
+  long read(std::span<unsigned char> into) override {
+    for (;;) {
+      ssize_t n = ::read(fd_, into.data(), into.size());
+      if (n < 0 && errno == EINTR) continue;
+      return static_cast<long>(n);
+    }
+  }
+  FileId id() const override { return id_; }
+  void close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  FileId id_;
+};
+
+// A device, a pipe or the console, written in place.
+class DirectOutput final : public OutputFile {
+ public:
+  DirectOutput(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~DirectOutput() override {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+  }
+  DirectOutput(const DirectOutput&) = delete;
+  DirectOutput& operator=(const DirectOutput&) = delete;
+
+  bool write(std::span<const unsigned char> bytes) override { return write_all(fd_, bytes); }
+  bool settle_length(std::uint64_t) override { return true; }
+  void set_file_stamp(std::uint16_t, std::uint16_t) override {}
+  OutputStatus commit() override {
+    if (!owned_) return OutputStatus::ok;
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0 ? OutputStatus::ok : OutputStatus::write_error;
+  }
+
+ private:
+  int fd_;
+  bool owned_;
+};
+
+// A regular file restored under a temporary name in the output's directory.
+class TempOutput final : public OutputFile {
+ public:
+  TempOutput(std::string path, bool replace, mode_t mode)
+      : path_(std::move(path)), replace_(replace), mode_(mode) {}
+  ~TempOutput() override { discard(); }
+  TempOutput(const TempOutput&) = delete;
+  TempOutput& operator=(const TempOutput&) = delete;
+
+  bool create() {
+    std::size_t slash = path_.rfind('/');
+    temp_ = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
+    temp_ += ".detamp-XXXXXX";
+    SignalBlock block;
+    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) return false;
+    pending_temp = temp_.c_str();
+    return true;
+  }
+
+  bool write(std::span<const unsigned char> bytes) override { return write_all(fd_, bytes); }
+
+  bool settle_length(std::uint64_t written) override {
+    struct stat st {};
+    return fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == written;
+  }
+
+  void set_file_stamp(std::uint16_t date, std::uint16_t time) override {
+    std::optional<Stamp> s = unpack_stamp(date, time);
+    if (!s) return;
+    std::tm tm{};
+    tm.tm_year = s->year - 1900;
+    tm.tm_mon = s->month - 1;
+    tm.tm_mday = s->day;
+    tm.tm_hour = s->hour;
+    tm.tm_min = s->minute;
+    tm.tm_sec = s->second;
+    tm.tm_isdst = -1;  // the stored time is local time, summer or winter
+    std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1)) return;
+    struct timespec times[2] = {{0, UTIME_OMIT}, {t, 0}};
+    futimens(fd_, times);
+  }
+
+  OutputStatus commit() override {
+    SignalBlock block;
+    if (fchmod(fd_, mode_) != 0) return OutputStatus::write_error;
+    int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0) return OutputStatus::write_error;
+    OutputStatus status = replace_ ? rename_over() : rename_beside();
+    if (status == OutputStatus::ok) pending_temp = nullptr;
+    return status;
+  }
+
+ private:
+  OutputStatus rename_over() {
+    return ::rename(temp_.c_str(), path_.c_str()) == 0 ? OutputStatus::ok
+                                                       : OutputStatus::cant_create;
+  }
+
+  // Gives the file its name only if no file has that name, whatever
+  // appeared since the existence test.
+  OutputStatus rename_beside() {
+    if (::link(temp_.c_str(), path_.c_str()) == 0) {
+      ::unlink(temp_.c_str());
+      return OutputStatus::ok;
+    }
+    if (errno == EEXIST) return OutputStatus::exists;
+#ifdef RENAME_NOREPLACE
+    // Some file systems have no hard links but can rename without replacing.
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) {
+      return OutputStatus::ok;
+    }
+    if (errno == EEXIST) return OutputStatus::exists;
+#endif
+    return OutputStatus::cant_create;
+  }
+
+  void discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (pending_temp != nullptr) {
+      SignalBlock block;
+      ::unlink(temp_.c_str());
+      pending_temp = nullptr;
+    }
+  }
+
+  std::string path_;
+  std::string temp_;
+  bool replace_;
+  mode_t mode_;
+  int fd_ = -1;
+};
+
+bool same_as(int fd, const InputFile& input) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && id_of(st) == input.id();
+}
+
+}  // namespace
+
+PosixHost::PosixHost() {
+  mode_t mask = umask(0);
+  umask(mask);
+  new_file_mode_ = 0666 & ~mask;
+  install_cleanup_handlers();
+}
+
+bool PosixHost::stdout_is_terminal() const { return isatty(STDOUT_FILENO) == 1; }
+
+void PosixHost::put_stdout(std::string_view text) {
+  write_all(STDOUT_FILENO, {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+}
+
+void PosixHost::put_stderr(std::string_view text) {
+  write_all(STDERR_FILENO, {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+}
+
+std::unique_ptr<InputFile> PosixHost::open_input(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixInput>(fd, id_of(st));
+}
+
+OutputStatus PosixHost::open_output(const OutputRequest& request, const InputFile& input,
+                                    std::unique_ptr<OutputFile>& output) {
+  if (request.device == Device::console) {
+    if (same_as(STDOUT_FILENO, input)) return OutputStatus::same_file;
+    output = std::make_unique<DirectOutput>(STDOUT_FILENO, false);
+    return OutputStatus::ok;
+  }
+  if (request.device == Device::printer) {
+    int fd = ::open("/dev/lp0", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return OutputStatus::cant_create;
+    output = std::make_unique<DirectOutput>(fd, true);
+    return OutputStatus::ok;
+  }
+
+  const char* path = request.path.c_str();
+  struct stat link_st {};
+  if (lstat(path, &link_st) == 0) {
+    struct stat st {};
+    bool has_target = stat(path, &st) == 0;
+    if (has_target && id_of(st) == input.id()) return OutputStatus::same_file;
+    if (has_target && S_ISDIR(st.st_mode)) return OutputStatus::cant_create;
+    if (!request.replace) return OutputStatus::exists;
+    if (has_target && !S_ISREG(st.st_mode)) {
+      // A device or a pipe, also behind a link: written in place.
+      int fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) return OutputStatus::cant_create;
+      if (same_as(fd, input)) {
+        ::close(fd);
+        return OutputStatus::same_file;
+      }
+      output = std::make_unique<DirectOutput>(fd, true);
+      return OutputStatus::ok;
+    }
+  } else if (errno != ENOENT) {
+    return OutputStatus::cant_create;
+  }
+
+  auto file = std::make_unique<TempOutput>(request.path, request.replace, new_file_mode_);
+  if (!file->create()) return OutputStatus::cant_create;
+  output = std::move(file);
+  return OutputStatus::ok;
+}
+
+}  // namespace detamp

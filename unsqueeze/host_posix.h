@@ -1,0 +1,34 @@
+// The POSIX host.
+//
+// Version: a POSIX system has directories, so it reports version 2.
+// Console: standard output ("CON:") and standard error; the printer "PRN:"
+// is /dev/lp0.
+// Files: an output file is restored into ".detamp-XXXXXX" in the output's
+// directory, gets 0666 less the umask, and is renamed to the output name at
+// the end (with link() and unlink(), or renameat2 without replacing, when an
+// existing file must be kept). SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE
+// remove the temporary file before the signal ends the program.
+#pragma once
+
+#include <sys/types.h>
+
+#include "unsqueeze/host.h"
+
+namespace detamp {
+
+class PosixHost final : public Host {
+ public:
+  PosixHost();
+  int version() const override { return 2; }
+  bool stdout_is_terminal() const override;
+  void put_stdout(std::string_view text) override;
+  void put_stderr(std::string_view text) override;
+  std::unique_ptr<InputFile> open_input(const std::string& path) override;
+  OutputStatus open_output(const OutputRequest& request, const InputFile& input,
+                           std::unique_ptr<OutputFile>& output) override;
+
+ private:
+  mode_t new_file_mode_;  // 0666 less the umask
+};
+
+}  // namespace detamp

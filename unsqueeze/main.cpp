@@ -1,0 +1,12 @@
+// detamp: restores one squeezed file.
+#include <string>
+#include <vector>
+
+#include "unsqueeze/detamp.h"
+#include "unsqueeze/host_posix.h"
+
+int main(int argc, char** argv) {
+  detamp::PosixHost host;
+  std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return detamp::run(words, host);
+}
