@@ -1,0 +1,208 @@
+// Black-box tests of the output: the existence test, "/r", links, devices,
+// permissions, the same-file refusal and write errors.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/unsqueeze/blackbox.h"
+
+namespace detamp_test {
+namespace {
+
+using detamp::HeaderKind;
+using testsupport::TempDir;
+
+const std::string REPORT = "Input - in.sq , Output - NOTES.TXT \n\n";
+
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+  ~ScopedUmask() { umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+std::string plain_file(const std::string& text) {
+  return squeezer::squeeze(text, named("NOTES.TXT", HeaderKind::plain));
+}
+
+TEST(DetampExisting, WithoutReplaceNothingExistingIsTouched) {
+  struct Case {
+    const char* name;
+    void (*make)(const TempDir&);
+  };
+  const Case cases[] = {
+      {"a regular file", [](const TempDir& d) { d.write("NOTES.TXT", "mine"); }},
+      {"a read-only file",
+       [](const TempDir& d) {
+         d.write("NOTES.TXT", "mine");
+         chmod((d / "NOTES.TXT").c_str(), 0444);
+       }},
+      {"a link to a file",
+       [](const TempDir& d) {
+         d.write("target", "mine");
+         symlink("target", (d / "NOTES.TXT").c_str());
+       }},
+      {"a dangling link", [](const TempDir& d) { symlink("nowhere", (d / "NOTES.TXT").c_str()); }},
+      {"a device", [](const TempDir& d) { symlink("/dev/null", (d / "NOTES.TXT").c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("in.sq", plain_file("restored"));
+    c.make(dir);
+    auto before = entries(dir.path());
+    std::string link_before = std::filesystem::is_symlink(dir / "NOTES.TXT")
+                                  ? std::filesystem::read_symlink(dir / "NOTES.TXT").string()
+                                  : "";
+    auto r = detamp(dir, {"in.sq"});
+    EXPECT_EQ(r.err, BANNER + REPORT +
+                         "detamp: file NOTES.TXT already exists.  Use the /r option to replace\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(entries(dir.path()), before);
+    if (!link_before.empty()) {
+      EXPECT_EQ(std::filesystem::read_symlink(dir / "NOTES.TXT").string(), link_before);
+    }
+    if (std::filesystem::exists(dir / "target")) {
+      EXPECT_EQ(dir.read("target"), "mine");
+    }
+  }
+}
+
+TEST(DetampExisting, ReplaceWritesANewFileWithTheModeOfANewFile) {
+  ScopedUmask mask(027);
+  for (const char* option : {"/r", "/R", "/replace"}) {
+    for (mode_t old_mode : {0600, 0755, 0444}) {
+      SCOPED_TRACE(testing::Message() << option << " over mode " << std::oct << old_mode);
+      TempDir dir;
+      dir.write("in.sq", plain_file("restored"));
+      dir.write("NOTES.TXT", "old contents, longer than the new");
+      chmod((dir / "NOTES.TXT").c_str(), old_mode);
+      auto r = detamp(dir, {"in.sq", option});
+      EXPECT_EQ(r.err, BANNER + REPORT);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(dir.read("NOTES.TXT"), "restored");
+      EXPECT_EQ(stat_of(dir / "NOTES.TXT").st_mode & 07777, 0640u);
+      EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"NOTES.TXT", "in.sq"}));
+    }
+  }
+}
+
+TEST(DetampExisting, ANewFileGetsTheModeOfANewFile) {
+  for (mode_t m : {mode_t{022}, mode_t{077}}) {
+    ScopedUmask mask(m);
+    TempDir dir;
+    dir.write("in.sq", plain_file("restored"));
+    ASSERT_EQ(detamp(dir, {"in.sq"}).status, 0);
+    EXPECT_EQ(stat_of(dir / "NOTES.TXT").st_mode & 07777, 0666u & ~m);
+  }
+}
+
+TEST(DetampExisting, ReplaceSwapsALinkToAFileForTheRestoredFile) {
+  TempDir dir;
+  dir.write("in.sq", plain_file("restored"));
+  dir.write("target", "mine");
+  symlink("target", (dir / "NOTES.TXT").c_str());
+  auto r = detamp(dir, {"in.sq", "/r"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "NOTES.TXT"));
+  EXPECT_EQ(dir.read("NOTES.TXT"), "restored");
+  EXPECT_EQ(dir.read("target"), "mine");
+}
+
+TEST(DetampExisting, ReplaceWritesADeviceInPlaceEvenThroughALink) {
+  TempDir dir;
+  dir.write("in.sq", plain_file(text_sample()));
+  symlink("/dev/null", (dir / "NOTES.TXT").c_str());
+  auto r = detamp(dir, {"in.sq", "/r"});
+  EXPECT_EQ(r.err, BANNER + REPORT);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "NOTES.TXT"));
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"NOTES.TXT", "in.sq"}));
+}
+
+TEST(DetampExisting, WriteErrorsEndWithStatus1) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  struct Case {
+    const char* name;
+    std::size_t size;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the last, partial block", 100, "\ndetamp: write error\n"},
+      {"a full block", 300000, "\n detamp: write error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("in.sq", plain_file(std::string(c.size, 'z')));
+    // A word beginning with "/" is an option, so the device is named through a link.
+    symlink("/dev/full", (dir / "full").c_str());
+    auto r = detamp(dir, {"in.sq", "full", "/r"});
+    EXPECT_EQ(r.err, BANNER + "Input - in.sq , Output - full , Original - NOTES.TXT \n\n" +
+                         c.message);
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST(DetampExisting, AnOutputThatCannotBeCreatedIsReported) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"a missing directory", {"in.sq", "nodir/"}, "nodir/NOTES.TXT"},
+      {"a drive that this host does not have", {"in.sq", "b:\\dir\\"}, "b:\\dir\\NOTES.TXT"},
+      {"a directory without /r", {"in.sq", "sub"}, "sub"},
+      {"a directory with /r", {"in.sq", "sub", "/r"}, "sub"},
+      {"below a file", {"in.sq", "in.sq/x"}, "in.sq/x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("in.sq", plain_file("restored"));
+    std::filesystem::create_directory(dir / "sub");
+    auto r = detamp(dir, c.args);
+    EXPECT_TRUE(r.err.ends_with("detamp: can`t create " + c.output + "\n")) << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"in.sq", "sub"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "sub"));
+  }
+}
+
+TEST(DetampSameFile, AnOutputThatIsTheInputIsRefusedBeforeWriting) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    void (*make)(const TempDir&);
+  };
+  auto nothing = [](const TempDir&) {};
+  const Case cases[] = {
+      {"the same name", {"in.sq", "in.sq", "/r"}, nothing},
+      {"the same name without /r", {"in.sq", "in.sq"}, nothing},
+      {"a hard link", {"in.sq", "hard.sq", "/r"},
+       [](const TempDir& d) { link((d / "in.sq").c_str(), (d / "hard.sq").c_str()); }},
+      {"a symbolic link", {"in.sq", "soft.sq", "/r"},
+       [](const TempDir& d) { symlink("in.sq", (d / "soft.sq").c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("in.sq", plain_file("restored"));
+    c.make(dir);
+    std::string before = dir.read("in.sq");
+    auto before_entries = entries(dir.path());
+    auto r = detamp(dir, c.args);
+    EXPECT_EQ(r.err, BANNER + "Input - in.sq , Output - " + c.args[1] +
+                         " , Original - NOTES.TXT \n\ndetamp: in.sq and " + c.args[1] +
+                         " are the same file\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.read("in.sq"), before);
+    EXPECT_EQ(entries(dir.path()), before_entries);
+  }
+}
+
+}  // namespace
+}  // namespace detamp_test

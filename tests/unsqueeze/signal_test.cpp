@@ -1,0 +1,141 @@
+// Black-box tests of a restore that is interrupted or overtaken: detamp
+// reads from a pipe that the test feeds, so the test can act while the
+// temporary file exists.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/unsqueeze/blackbox.h"
+
+namespace detamp_test {
+namespace {
+
+using testsupport::TempDir;
+
+// detamp started on a named pipe "in.sq" in a directory, its output streams
+// going to files outside that directory.
+class Running {
+ public:
+  Running(const TempDir& dir, const TempDir& logs, std::vector<std::string> args) {
+    mkfifo((dir / "in.sq").c_str(), 0600);
+    std::string prog = testsupport::program("detamp").string();
+    std::string out = (logs / "out").string(), err = (logs / "err").string();
+    std::string cwd = dir.path().string();
+    args.insert(args.begin(), prog);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(o, 1);
+      dup2(e, 2);
+      ::signal(SIGPIPE, SIG_DFL);
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      execv(prog.c_str(), argv.data());
+      _exit(127);
+    }
+    fd_ = open((dir / "in.sq").c_str(), O_WRONLY);  // waits for detamp to open it
+  }
+  ~Running() {
+    if (fd_ >= 0) close(fd_);
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      wait();
+    }
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  void feed(std::string_view bytes) {
+    ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void close_input() {
+    close(fd_);
+    fd_ = -1;
+  }
+  void send(int sig) { kill(pid_, sig); }
+  int wait() {
+    int st = 0;
+    waitpid(pid_, &st, 0);
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  int status_ = -1;
+};
+
+// Waits until a temporary file shows up in the directory.
+bool temp_appears(const TempDir& dir) {
+  for (int i = 0; i < 500; ++i) {
+    for (const auto& name : entries(dir.path())) {
+      if (name.starts_with(".detamp-")) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::string big_file() {
+  std::string text;
+  while (text.size() < 400000) text += text_sample();
+  return squeezer::squeeze(text, named("NOTES.TXT"));
+}
+
+TEST(DetampSignals, RemoveTheTemporaryFileAndLeaveAnExistingFileAlone) {
+  const std::string file = big_file();
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir, logs;
+    dir.write("NOTES.TXT", "precious");
+    Running run(dir, logs, {"in.sq", "/r"});
+    run.feed(std::string_view(file).substr(0, file.size() / 2));
+    ASSERT_TRUE(temp_appears(dir));
+    run.send(sig);
+    EXPECT_EQ(run.wait(), 128 + sig);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"NOTES.TXT", "in.sq"}));
+    EXPECT_EQ(dir.read("NOTES.TXT"), "precious");
+  }
+}
+
+TEST(DetampSignals, AFileThatAppearsDuringTheRestoreIsNotOverwritten) {
+  const std::string file = big_file();
+  TempDir dir, logs;
+  Running run(dir, logs, {"in.sq"});
+  run.feed(std::string_view(file).substr(0, file.size() / 2));
+  ASSERT_TRUE(temp_appears(dir));
+  dir.write("NOTES.TXT", "written meanwhile");
+  run.feed(std::string_view(file).substr(file.size() / 2));
+  run.close_input();
+  EXPECT_EQ(run.wait(), 1);
+  EXPECT_TRUE(logs.read("err").ends_with(
+      "detamp: file NOTES.TXT already exists.  Use the /r option to replace\n"))
+      << logs.read("err");
+  EXPECT_EQ(dir.read("NOTES.TXT"), "written meanwhile");
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"NOTES.TXT", "in.sq"}));
+}
+
+TEST(DetampSignals, AnInputCutShortInAPipeLeavesNothing) {
+  const std::string file = big_file();
+  TempDir dir, logs;
+  Running run(dir, logs, {"in.sq"});
+  run.feed(std::string_view(file).substr(0, file.size() - 10));
+  ASSERT_TRUE(temp_appears(dir));
+  run.close_input();
+  EXPECT_EQ(run.wait(), 1);
+  EXPECT_TRUE(logs.read("err").ends_with("detamp: read error\n"));
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"in.sq"});
+}
+
+}  // namespace
+}  // namespace detamp_test
