@@ -29,11 +29,33 @@ void must(bool ok, const char* what) {
 
 Result run(const std::filesystem::path& prog, const std::vector<std::string>& args,
            const std::string& input, const std::filesystem::path& cwd) {
+  RunOptions options;
+  options.input = input;
+  options.cwd = cwd;
+  return run(prog, args, options);
+}
+
+Result run(const std::filesystem::path& prog, const std::vector<std::string>& args,
+           const RunOptions& options) {
+  const std::string& input = options.input;
   int in[2], out[2], err[2];
   must(pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0,
        "pipe");
+  // The child's standard output: the collecting pipe, a file, or a pipe that
+  // nobody reads any more.
+  bool collect = true;
+  if (!options.stdout_file.empty()) {
+    int fd = open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    must(fd >= 0, "open");
+    close(out[1]);
+    out[1] = fd;
+    collect = false;
+  } else if (options.stdout_broken_pipe) {
+    close(out[0]);
+    collect = false;
+  }
   std::string abs = std::filesystem::absolute(prog).string();
-  std::string dir = cwd.string();
+  std::string dir = options.cwd.string();
   std::vector<char*> argv;
   argv.push_back(abs.data());
   std::vector<std::string> copies(args);
@@ -54,6 +76,7 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  if (!collect) out[0] = -1;
 
   // Feed stdin and drain both outputs together so that no pipe can fill up.
   Result r;
@@ -65,7 +88,7 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
   } else {
     fcntl(wfd, F_SETFL, O_NONBLOCK);
   }
-  bool out_open = true, err_open = true;
+  bool out_open = collect, err_open = true;
   signal(SIGPIPE, SIG_IGN);
   while (out_open || err_open || wfd >= 0) {
     pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0},

@@ -21,6 +21,21 @@ std::filesystem::path program(const std::string& name);
 Result run(const std::filesystem::path& program, const std::vector<std::string>& args,
            const std::string& input = "", const std::filesystem::path& cwd = ".");
 
+// How the run() overload below starts the program. By default its standard
+// output is collected in Result::out, as above; it can instead go to a file
+// opened for writing (such as /dev/full, to provoke a write failure), or to a
+// pipe whose reading end is closed before the program starts (to provoke
+// SIGPIPE). Result::out is then empty.
+struct RunOptions {
+  std::string input;
+  std::filesystem::path cwd = ".";
+  std::filesystem::path stdout_file;  // used when not empty
+  bool stdout_broken_pipe = false;
+};
+
+Result run(const std::filesystem::path& program, const std::vector<std::string>& args,
+           const RunOptions& options);
+
 // A fresh temporary directory, removed with everything in it on destruction.
 class TempDir {
  public:

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Benchmark, not a test: times termtally, rowtally and glyphtally against the
+# host's wc -w, wc -l and wc -c on a generated text of about 100 MB, read from
+# a pipe (cat file | program), side by side in one run, and prints the times
+# and the ratios ours / wc. wc is timed twice: in the locale this script was
+# started with, and with LC_ALL=C.
+#
+# Usage: bench/counters.sh [bindir]        (default: build/bin)
+# Environment: BENCH_MB (size of the text, default 100), BENCH_REPS
+# (repetitions of each command, default 7; the median is reported).
+#
+# The text is generated once with a fixed seed into bench/out/ and reused while
+# its size and seed are unchanged. It is ASCII letters, with blanks, tabs and
+# line feeds as the only white space, and ends with a line feed, so that the
+# counts must agree: termtally = wc -w, rowtally = wc -l, glyphtally = wc -c.
+set -euo pipefail
+export LC_NUMERIC=C
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+bindir=${1:-$root/build/bin}
+bindir=$(cd "$bindir" && pwd)
+mb=${BENCH_MB:-100}
+reps=${BENCH_REPS:-7}
+seed=20261220
+
+for p in termtally rowtally glyphtally; do
+  [ -x "$bindir/$p" ] || { echo "counters.sh: $bindir/$p: not built" >&2; exit 1; }
+done
+
+out=$here/out
+mkdir -p "$out"
+text=$out/counters-${mb}mb.txt
+stamp=$out/counters-${mb}mb.seed
+
+# Words of 1 to 12 letters; lines of 0 to 24 words, a few empty; mostly
+# single blanks between words, sometimes a tab or a run of blanks, and now and
+# then leading or trailing white space. A Park-Miller generator keeps every
+# product below 2^53, so every awk computes the same text.
+generate() {
+  awk -v seed="$seed" -v bytes=$((mb * 1000000)) '
+    function rnd(n) { x = (x * 16807) % 2147483647; return x % n }
+    BEGIN {
+      x = seed
+      letters = "etaoinshrdlucmfwypvbgkqjxzETAOINSHRDLUCMFWYPVBGKQJXZ"
+      for (i = 1; i <= 52; i++) letter[i - 1] = substr(letters, i, 1)
+      # A vocabulary of words, drawn from it at random, keeps the generator fast.
+      for (v = 0; v < 4096; v++) {
+        len = 1 + rnd(12)
+        w = ""
+        for (k = 0; k < len; k++) w = w letter[rnd(k == 0 ? 52 : 26)]
+        vocab[v] = w
+      }
+      total = 0
+      while (total < bytes) {
+        n = rnd(25)
+        line = rnd(16) == 0 ? "\t" : ""
+        for (i = 0; i < n; i++) {
+          if (i > 0) {
+            s = rnd(20)
+            line = line (s == 0 ? "\t" : s == 1 ? "   " : s == 2 ? " \t " : " ")
+          }
+          line = line vocab[rnd(4096)]
+        }
+        if (rnd(32) == 0) line = line "  "
+        print line
+        total += length(line) + 1
+      }
+    }'
+}
+
+if [ ! -s "$text" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$seed" ]; then
+  echo "generating $text ..." >&2
+  generate >"$text.tmp"
+  mv "$text.tmp" "$text"
+  echo "$seed" >"$stamp"
+fi
+size=$(wc -c <"$text")
+cat "$text" >/dev/null  # into the page cache
+
+# Wall-clock seconds of one run of the pipeline "cat text | command".
+timeone() {
+  local start end
+  start=$EPOCHREALTIME
+  cat "$text" | "$@" >/dev/null
+  end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+best() { sort -n | head -n 1; }
+
+deflocale=${LC_ALL:-${LC_CTYPE:-${LANG:-POSIX}}}
+[ -n "$deflocale" ] || deflocale=POSIX
+
+printf 'text: %s (%d bytes), %d repetitions each, median (best) wall time in s\n' \
+  "$text" "$size" "$reps"
+printf 'wc: %s; default locale: %s\n' "$(wc --version 2>/dev/null | head -n 1 || echo wc)" \
+  "$deflocale"
+printf 'bin: %s\n\n' "$bindir"
+
+status=0
+printf '%-11s %-6s %16s %16s %16s %8s %8s  %s\n' program wc ours "wc ($deflocale)" "wc (C)" \
+  "ratio" "ratio C" counts
+for pair in "termtally -w" "rowtally -l" "glyphtally -c"; do
+  set -- $pair
+  prog=$1
+  flag=$2
+  ours_count=$(cat "$text" | "$bindir/$prog")
+  wc_count=$(cat "$text" | wc "$flag" | tr -d ' ')
+  wcc_count=$(cat "$text" | LC_ALL=C wc "$flag" | tr -d ' ')
+  if [ "$ours_count" = "$wc_count" ] && [ "$ours_count" = "$wcc_count" ]; then
+    agree="agree ($ours_count)"
+  else
+    agree="DIFFER: ours $ours_count, wc $wc_count, wc C $wcc_count"
+    status=1
+  fi
+  ours=() wcd=() wcc=()
+  for ((r = 0; r < reps; r++)); do
+    ours+=("$(timeone "$bindir/$prog")")
+    wcd+=("$(timeone wc "$flag")")
+    wcc+=("$(timeone env LC_ALL=C wc "$flag")")
+  done
+  om=$(printf '%s\n' "${ours[@]}" | median)
+  ob=$(printf '%s\n' "${ours[@]}" | best)
+  dm=$(printf '%s\n' "${wcd[@]}" | median)
+  db=$(printf '%s\n' "${wcd[@]}" | best)
+  cm=$(printf '%s\n' "${wcc[@]}" | median)
+  cb=$(printf '%s\n' "${wcc[@]}" | best)
+  printf '%-11s %-6s %16s %16s %16s %8.2f %8.2f  %s\n' "$prog" "wc $flag" \
+    "$(printf '%.3f (%.3f)' "$om" "$ob")" "$(printf '%.3f (%.3f)' "$dm" "$db")" \
+    "$(printf '%.3f (%.3f)' "$cm" "$cb")" \
+    "$(awk -v a="$om" -v b="$dm" 'BEGIN { print a / b }')" \
+    "$(awk -v a="$om" -v b="$cm" 'BEGIN { print a / b }')" "$agree"
+done
+printf '\nratio: median ours / median wc in the default locale; ratio C: with LC_ALL=C.\n'
+printf 'For reference, the pipe alone (cat text >/dev/null through a pipe to cat): %.3f s\n' \
+  "$(for ((r = 0; r < reps; r++)); do timeone cat; done | median)"
+exit $status

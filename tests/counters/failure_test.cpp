@@ -1,0 +1,103 @@
+// Write failures and SIGPIPE. A write that fails (here on /dev/full, through
+// standard output or a "}" redirection) gives one line on stderr naming the
+// output and the reason, and status 1. A write to a pipe nobody reads kills
+// the program by SIGPIPE, its default action.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/run.h"
+
+namespace counterstest {
+namespace {
+
+using testsupport::program;
+using testsupport::Result;
+using testsupport::run;
+using testsupport::RunOptions;
+using testsupport::TempDir;
+
+struct Row {
+  const char* program;
+  std::vector<std::string> args;
+  std::string input;
+};
+
+// Each of the four programs with something to write.
+const std::vector<Row> writers = {
+    {"termtally", {}, "a b c\n"},
+    {"rowtally", {}, "a\nb\n"},
+    {"glyphtally", {}, "abc"},
+    {"parrox", {"a", "b"}, ""},
+};
+
+const std::string no_space = std::strerror(ENOSPC);
+
+// stderr holds exactly one line: something naming the output, ": ", the reason.
+void expect_one_line_naming(const std::string& err, const std::string& reason) {
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  const std::string tail = ": " + reason + "\n";
+  ASSERT_GT(err.size(), tail.size()) << err;
+  EXPECT_EQ(err.substr(err.size() - tail.size()), tail) << err;
+}
+
+TEST(WriteFailure, StdoutOnDevFullGivesOneLineAndStatus1) {
+  for (const Row& row : writers) {
+    SCOPED_TRACE(row.program);
+    RunOptions options;
+    options.input = row.input;
+    options.stdout_file = "/dev/full";
+    Result r = run(program(row.program), row.args, options);
+    EXPECT_EQ(r.status, 1);
+    expect_one_line_naming(r.err, no_space);
+  }
+}
+
+TEST(WriteFailure, RedirectionToDevFullGivesOneLineNamingItAndStatus1) {
+  TempDir dir;
+  for (const Row& row : writers) {
+    SCOPED_TRACE(row.program);
+    std::vector<std::string> args = row.args;
+    args.push_back("}/dev/full");
+    Result r = run(program(row.program), args, row.input, dir.path());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "/dev/full: " + no_space + "\n");
+  }
+}
+
+TEST(WriteFailure, ParroxWithoutArgumentsWritesNothingSoCannotFail) {
+  RunOptions options;
+  options.stdout_file = "/dev/full";
+  Result r = run(program("parrox"), {}, options);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(WriteFailure, AMessageIsStillShownWhenStdoutIsFull) {
+  RunOptions options;
+  options.stdout_file = "/dev/full";
+  Result r = run(program("parrox"), {"\"abc"}, options);
+  EXPECT_EQ(r.err, "Command line syntax error\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(Sigpipe, KeepsItsDefaultAction) {
+  for (const Row& row : writers) {
+    SCOPED_TRACE(row.program);
+    RunOptions options;
+    options.input = row.input;
+    options.stdout_broken_pipe = true;
+    Result r = run(program(row.program), row.args, options);
+    EXPECT_EQ(r.status, 128 + SIGPIPE);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+}  // namespace
+}  // namespace counterstest
