@@ -24,7 +24,7 @@ inline constexpr std::string_view MSG_DISK_LETTER = "Invalid command line filena
 inline constexpr std::string_view MSG_FILENAME = "Invalid command line filename";
 inline constexpr std::string_view MSG_FILETYPE = "Invalid command line filetype";
 // Appended to the name of a file that would be both read and emptied.
-inline constexpr std::string_view MSG_SAME_FILE = ": is both input and output";
+inline constexpr std::string_view MSG_SAME_FILE = ": input and output are the same file";
 
 // Sets up descriptors 1..10 and processes the command line.
 void initio();

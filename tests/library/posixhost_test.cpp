@@ -1,0 +1,240 @@
+// The real host: the command text rebuilt from the
+// arguments, files opened by name, the same-file refusal by device and inode,
+// the directory listing of regular files, and the real program end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "library/cmdline.h"
+#include "library/host.h"
+#include "library/streams.h"
+#include "tests/support/run.h"
+
+namespace {
+
+// A redirection word: the brace, then the path.
+std::string redirect(char brace, const std::filesystem::path& file) {
+  std::string word(1, brace);
+  word += file.string();
+  return word;
+}
+
+// argv for PosixHost: a program name, then args.
+struct Argv {
+  explicit Argv(std::vector<std::string> args) : words(std::move(args)) {
+    words.insert(words.begin(), "prog");
+    for (auto& w : words) ptrs.push_back(w.data());
+    ptrs.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(words.size()); }
+  char** argv() { return ptrs.data(); }
+  std::vector<std::string> words;
+  std::vector<char*> ptrs;
+};
+
+struct TextCase {
+  std::string_view name;
+  std::vector<std::string> args;
+  std::string_view want;
+};
+
+TEST(PosixHost, RebuildsTheCommandTextFromTheArguments) {
+  const TextCase cases[] = {
+      {"no arguments", {}, ""},
+      {"words joined by single blanks", {"a", "b", "c"}, "a b c"},
+      {"a blank without quotes is wrapped", {"x y"}, "\"x y\""},
+      {"a tab without quotes is wrapped", {"x\ty"}, "\"x\ty\""},
+      {"quotes pass unchanged", {"a", "\"b c\"", "d"}, "a \"b c\" d"},
+      {"a single quote and a blank pass unchanged", {"it's here"}, "it's here"},
+      {"braces pass unchanged", {"}out"}, "}out"},
+      {"backslash and wildcards pass unchanged", {"\\*", "*.c"}, "\\* *.c"},
+      {"bytes 255 pass", {"\xff"}, "\xff"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Argv a(c.args);
+    toollib::PosixHost h(a.argc(), a.argv());
+    EXPECT_EQ(h.commandtext(), c.want);
+  }
+}
+
+// The documented examples of the command text, through initio.
+TEST(PosixHost, TheMappingExamplesGiveTheirArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {{"a", "\"b c\"", "d"}, {"a", "b c", "d"}},
+      {{"x y"}, {"x y"}},
+      {{"--help"}, {"--help"}},
+  };
+  for (const Case& c : cases) {
+    Argv a(c.args);
+    toollib::PosixHost h(a.argc(), a.argv());
+    toollib::usehost(h);
+    toollib::initio();
+    EXPECT_EQ(libtest::arguments(), c.want);
+  }
+}
+
+TEST(PosixHost, RedirectedOutputGoesToTheFileAndEmptiesIt) {
+  testsupport::TempDir dir;
+  dir.write("out", "old contents that are longer\n");
+  Argv a({redirect('}', dir / "out")});
+  int status = toollib::run_filter(a.argc(), a.argv(), [] {
+    for (char ch : std::string("new\n")) toollib::putc(ch);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dir.read("out"), "new\n");
+}
+
+TEST(PosixHost, RedirectedInputIsRead) {
+  testsupport::TempDir dir;
+  dir.write("in", "abc\n");
+  Argv a({redirect('{', dir / "in"), redirect('}', dir / "out")});
+  int status = toollib::run_filter(a.argc(), a.argv(), [] {
+    toollib::Line s;
+    while (toollib::getlongline(s, toollib::FD_STDIN))
+      for (std::size_t k = s.length(); k >= 1; --k) toollib::putc(s[k]);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dir.read("out"), "\ncba");
+}
+
+struct SameCase {
+  std::string_view name;
+  bool outfirst;
+  bool hardlink;  // the output names a hard link to the input
+};
+
+TEST(PosixHost, TheSameFileInAndOutIsRefusedAndKept) {
+  const SameCase cases[] = {
+      {"input then output", false, false},
+      {"output then input", true, false},
+      {"output is a hard link to the input", false, true},
+  };
+  for (const SameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    dir.write("f", "keep me\n");
+    std::string in = (dir / "f").string();
+    std::string out = in;
+    if (c.hardlink) {
+      out = (dir / "g").string();
+      ASSERT_EQ(::link(in.c_str(), out.c_str()), 0);
+    }
+    Argv a(c.outfirst ? std::vector<std::string>{redirect('}', out), redirect('{', in)}
+                      : std::vector<std::string>{redirect('{', in), redirect('}', out)});
+    testing::internal::CaptureStderr();
+    int status = toollib::run_filter(a.argc(), a.argv(), [] { toollib::putc('x'); });
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, out + std::string(toollib::MSG_SAME_FILE) + "\n");
+    EXPECT_EQ(dir.read("f"), "keep me\n");
+  }
+}
+
+TEST(PosixHost, AMissingInputFileGivesStatus1AndALineNamingIt) {
+  testsupport::TempDir dir;
+  std::string name = (dir / "missing").string();
+  Argv a({redirect('{', name)});
+  testing::internal::CaptureStderr();
+  int status = toollib::run_filter(a.argc(), a.argv(), [] {});
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err, name + ": No such file or directory\n");
+}
+
+TEST(PosixHost, ReadingADirectoryGivesStatus1AndALineNamingIt) {
+  testsupport::TempDir dir;
+  Argv a({redirect('{', dir.path())});
+  testing::internal::CaptureStderr();
+  int status = toollib::run_filter(a.argc(), a.argv(), [] {
+    toollib::Char c = 0;
+    toollib::getc(c);
+  });
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err, dir.path().string() + ": Is a directory\n");
+}
+
+TEST(PosixHost, AnUncreatableOutputFileGivesStatus1AndALineNamingIt) {
+  testsupport::TempDir dir;
+  std::string name = (dir / "nodir" / "out").string();
+  Argv a({redirect('}', name)});
+  testing::internal::CaptureStderr();
+  int status = toollib::run_filter(a.argc(), a.argv(), [] {});
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err, name + ": No such file or directory\n");
+}
+
+TEST(PosixHost, AWriteToDevFullGivesStatus1AndALineNamingIt) {
+  Argv a({"}/dev/full"});
+  testing::internal::CaptureStderr();
+  int status = toollib::run_filter(a.argc(), a.argv(), [] { toollib::putc('x'); });
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err, "/dev/full: No space left on device\n");
+}
+
+// Run in a directory of its own: only regular files are listed, and the
+// wildcard expansion works on them.
+class PosixHostDirectory : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+  testsupport::TempDir dir_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(PosixHostDirectory, ListsOnlyRegularFiles) {
+  dir_.write("b.txt", "");
+  dir_.write("A.TXT", "");
+  dir_.write("c", "");
+  std::filesystem::create_directory(dir_ / "d.txt");
+  std::filesystem::create_symlink("b.txt", dir_ / "e.txt");  // a link to a regular file
+  Argv a({});
+  toollib::PosixHost h(a.argc(), a.argv());
+  std::vector<std::string> names = h.listfiles();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "b.txt", "c", "e.txt"}));
+}
+
+TEST_F(PosixHostDirectory, ExpandsAPatternOnTheCurrentDirectory) {
+  dir_.write("b.txt", "");
+  dir_.write("A.TXT", "");
+  dir_.write("c.dat", "");
+  dir_.write("toolongname.txt", "");
+  std::filesystem::create_directory(dir_ / "d.txt");
+  Argv a({"first", "*.txt", "last"});
+  toollib::PosixHost h(a.argc(), a.argv());
+  toollib::usehost(h);
+  toollib::initio();
+  EXPECT_EQ(libtest::arguments(), (std::vector<std::string>{"first", "A.TXT", "b.txt", "last"}));
+}
+
+void fails() { toollib::error("boom"); }
+
+// The one death test: the real program end after error.
+TEST(PosixHostDeathTest, ErrorEndsTheProcessWithStatus1) {
+  EXPECT_EXIT(
+      {
+        Argv a({});
+        std::exit(toollib::run_filter(a.argc(), a.argv(), fails));
+      },
+      testing::ExitedWithCode(1), "^boom\n$");
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// run_filter, the frame of every filter: initio, the body, flush (0), and the
+// exit status: 0 at a normal end, 1 after error or a failed host service (a
+// missing input file, a write that fails, also at the final flush), with one
+// line on the console naming the file and the reason.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "harness.h"
+#include "library/cmdline.h"
+#include "library/streams.h"
+
+namespace {
+
+bool bodyran = false;
+
+// A host whose standard input fails on the first read.
+class BrokenInputHost : public testsupport::FakeHost {
+ public:
+  std::unique_ptr<toollib::HostFile> stdinput() override { return std::make_unique<Broken>(); }
+
+ private:
+  struct Broken : toollib::HostFile {
+    std::size_t read(unsigned char*, std::size_t) override {
+      throw toollib::HostError("standard input: Input/output error");
+    }
+    void write(const unsigned char*, std::size_t) override {}
+    void truncate() override {}
+    std::optional<toollib::FileId> id() const override { return std::nullopt; }
+    bool interactive() const override { return false; }
+  };
+};
+
+TEST(RunFilter, ANormalEndFlushesThePendingOutputAndGivesStatus0) {
+  testsupport::FakeHost h;
+  int status = toollib::run_filter(h, [] {
+    toollib::putc('h');
+    toollib::putc('i');
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(h.out, "hi");
+  EXPECT_EQ(h.err, "");
+}
+
+TEST(RunFilter, RunsInitioBeforeTheBody) {
+  testsupport::FakeHost h;
+  h.command = "one two }out";
+  int status = toollib::run_filter(h, [] {
+    toollib::String s;
+    ASSERT_EQ(toollib::nargs(), 2);
+    toollib::getarg(2, s, toollib::STRING_CAPACITY);
+    toollib::putstr(s, toollib::FD_STDOUT);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(h.files["out"], "two");
+}
+
+TEST(RunFilter, AMissingInputFileGivesStatus1AndALineNamingIt) {
+  testsupport::FakeHost h;
+  h.command = "{nosuch";
+  bodyran = false;
+  int status = toollib::run_filter(h, [] { bodyran = true; });
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(bodyran);
+  EXPECT_EQ(h.err, "nosuch: No such file or directory\n");
+}
+
+TEST(RunFilter, AFailedWriteAtTheFinalFlushGivesStatus1) {
+  testsupport::FakeHost h;
+  h.fullout = true;
+  int status = toollib::run_filter(h, [] {
+    toollib::putc('x');
+    toollib::putc(toollib::LINE_END);
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(h.err, "standard output: No space left on device\n");
+}
+
+TEST(RunFilter, AFailedWriteInTheBodyStopsItWithStatus1) {
+  testsupport::FakeHost h;
+  h.fullout = true;
+  bodyran = false;
+  int status = toollib::run_filter(h, [] {
+    for (std::size_t k = 0; k < 4 * toollib::detail::BLOCK_SIZE; ++k) toollib::putc('x');
+    bodyran = true;  // not reached: the first full block fails
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(bodyran);
+  EXPECT_EQ(h.err, "standard output: No space left on device\n");
+  EXPECT_EQ(h.writes, 2u) << "one failed write, then the console line; not one per character";
+}
+
+TEST(RunFilter, ErrorWithAFailingOutputGivesBothLinesAndStatus1) {
+  testsupport::FakeHost h;
+  h.fullout = true;
+  int status = toollib::run_filter(h, [] {
+    toollib::putc('x');
+    toollib::error("fatal");
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(h.err, "fatal\nstandard output: No space left on device\n");
+}
+
+TEST(RunFilter, AFailedReadGivesStatus1AndItsLineAfterThePendingOutput) {
+  BrokenInputHost h;
+  int status = toollib::run_filter(h, [] {
+    toollib::putc('p');
+    toollib::Char c = 0;
+    toollib::getc(c);
+    toollib::putc('q');  // not reached
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(h.err, "standard input: Input/output error\n");
+  EXPECT_EQ(h.out, "p");
+}
+
+TEST(RunFilter, NothingWrittenMeansNoWriteRequests) {
+  testsupport::FakeHost h;
+  h.fullout = true;
+  EXPECT_EQ(toollib::run_filter(h, [] {}), 0);
+  EXPECT_EQ(h.writes, 0u);
+  EXPECT_EQ(h.err, "");
+}
+
+// Characters pending on the console are written before a host failure's
+// line, so the console keeps its order.
+TEST(RunFilter, PendingConsoleOutputIsWrittenBeforeAHostFailureLine) {
+  testsupport::FakeHost h;
+  h.fullout = true;
+  int status = toollib::run_filter(h, [] {
+    toollib::putcf('w', toollib::FD_STDERR);
+    toollib::putc('x');
+  });
+  EXPECT_EQ(status, 1);
+  const std::string line = "standard output: No space left on device\n";
+  ASSERT_GE(h.err.size(), line.size() + 1);
+  EXPECT_EQ(h.err.front(), 'w');
+  EXPECT_EQ(h.err.substr(h.err.size() - line.size()), line);
+}
+
+}  // namespace
