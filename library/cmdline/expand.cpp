@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "library/cmdline.h"
 #include "library/cmdline/args.h"
@@ -19,8 +20,8 @@ namespace toollib::detail {
 
 namespace {
 
-constexpr int NAME_POSITIONS = 8;
-constexpr int TYPE_POSITIONS = 3;
+constexpr std::size_t NAME_POSITIONS = 8;
+constexpr std::size_t TYPE_POSITIONS = 3;
 constexpr Char ANY = '?';
 
 struct PatternBlock {
@@ -30,6 +31,23 @@ struct PatternBlock {
 };
 
 Char fold(Char c) { return c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c; }
+
+// Fills part from word[k..], up to a "." when the dot ends the part, else to
+// the end of the word; "*" fills the rest of the part with "?". A character
+// past the part's last position stops the program with toolong.
+template <std::size_t N>
+void fillpart(std::array<Char, N>& part, const String& word, int n, int& k, bool dotends,
+              std::string_view toolong) {
+  for (std::size_t p = 0; k <= n && !(dotends && word[k] == '.'); ++k) {
+    if (p >= N) error(toolong);
+    if (word[k] == '*') {
+      std::fill(part.begin() + static_cast<std::ptrdiff_t>(p), part.end(), ANY);
+      p = N;
+    } else {
+      part[p++] = word[k];
+    }
+  }
+}
 
 PatternBlock parsepattern(const String& word, int n) {
   auto w = [&](int k) { return k <= n ? word[k] : STRING_END; };
@@ -43,33 +61,15 @@ PatternBlock parsepattern(const String& word, int n) {
     pb.disk = letter - 'a' + 1;
     k = 3;
   }
-  if (w(k) == '.') {
+  if (w(k) == '.')
     pb.name.fill(ANY);
-  } else {
-    for (int p = 1; k <= n && w(k) != '.'; ++k) {
-      if (p > NAME_POSITIONS) error(MSG_FILENAME);
-      if (w(k) == '*') {
-        std::fill(pb.name.begin() + (p - 1), pb.name.end(), ANY);
-        p = NAME_POSITIONS + 1;
-      } else {
-        pb.name[static_cast<std::size_t>(p++ - 1)] = w(k);
-      }
-    }
-  }
+  else
+    fillpart(pb.name, word, n, k, true, MSG_FILENAME);
   if (w(k) == '.') ++k;
-  if (k > n) {
+  if (k > n)
     pb.type.fill(ANY);
-    return pb;
-  }
-  for (int q = 1; k <= n; ++k) {
-    if (q > TYPE_POSITIONS) error(MSG_FILETYPE);
-    if (w(k) == '*') {
-      std::fill(pb.type.begin() + (q - 1), pb.type.end(), ANY);
-      q = TYPE_POSITIONS + 1;
-    } else {
-      pb.type[static_cast<std::size_t>(q++ - 1)] = w(k);
-    }
-  }
+  else
+    fillpart(pb.type, word, n, k, false, MSG_FILETYPE);
   return pb;
 }
 
