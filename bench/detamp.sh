@@ -9,7 +9,7 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 detamp=$build/bin/detamp
 squeeze=$build/tests/squeeze
 out=$root/bench/out
