@@ -1,6 +1,7 @@
 #!/bin/sh
-# The main demonstration: the counters and parrox on the bundled sample,
-# with the library's brace redirection. Usage: demo.sh [bindir]
+# The main demonstration: the counters and parrox on the bundled sample, with
+# the library's brace redirection, then detamp restoring a squeezed sample.
+# Usage: demo.sh [bindir]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "${1:-$here/../build/bin}" && pwd)
@@ -29,3 +30,13 @@ show glyphtally '{ledger.txt'
 show rowtally '{ledger.txt' '}lines.txt'
 show cat lines.txt
 show parrox 'files here:' '*.txt'
+
+# detamp restores the bundled squeezed sample (made by the project's squeezer)
+# under its stored name, with its stored date, and then refuses to overwrite it.
+cp "$here/detamp/harbour.tqt" .
+show detamp harbour.tqt
+show cat HARBOUR.TXT
+cmp "$here/detamp/harbour.txt" HARBOUR.TXT && echo "HARBOUR.TXT is the original, byte for byte"
+date -r HARBOUR.TXT '+HARBOUR.TXT is dated %Y-%m-%d %H:%M:%S, as stored'
+show detamp harbour.tqt || echo "(exit status $?: the existing file is kept)"
+show detamp harbour.tqt con: /r
