@@ -46,7 +46,8 @@ struct ExitProgram {
 
 namespace detail {
 
-inline constexpr std::size_t BLOCK_SIZE = 65536;  // bytes per host request
+inline constexpr std::size_t READ_BLOCK = 1 << 20;   // bytes asked of the host per read
+inline constexpr std::size_t WRITE_BLOCK = 1 << 16;  // bytes handed to the host per write
 
 // One entry of the descriptor table.
 struct Descriptor {

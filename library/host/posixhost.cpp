@@ -83,6 +83,10 @@ std::string PosixHost::commandtext() {
 }
 
 std::unique_ptr<HostFile> PosixHost::stdinput() {
+  // A larger pipe lets a reader take in big blocks with fewer switches to the
+  // writer; where standard input is no pipe, or the size is refused, nothing
+  // changes.
+  ::fcntl(0, F_SETPIPE_SZ, 1 << 20);
   return std::make_unique<PosixFile>(0, "standard input", false);
 }
 

@@ -11,11 +11,11 @@ void bind(int fd, std::unique_ptr<HostFile> file, int mode) {
   Descriptor& d = fdtable[fd];
   d = Descriptor{};
   d.mode = mode;
-  d.block = std::make_unique<unsigned char[]>(BLOCK_SIZE);
+  d.block = std::make_unique<unsigned char[]>(mode == MODE_WRITE ? WRITE_BLOCK : READ_BLOCK);
   if (mode == MODE_WRITE) {
     d.linewise = fd == FD_STDERR || file->interactive();
     d.wcur = d.block.get();
-    d.wend = d.wcur + BLOCK_SIZE;
+    d.wend = d.wcur + WRITE_BLOCK;
   }
   d.file = std::move(file);
 }
@@ -31,7 +31,7 @@ Char refill(int fd) {
   Descriptor& d = fdtable[fd];
   if (d.mode != MODE_READ || d.exhausted) return EOF_MARK;
   if (d.rcur != nullptr && d.rcur != d.block.get()) d.last = d.rcur[-1];
-  std::size_t got = d.file->read(d.block.get(), BLOCK_SIZE);
+  std::size_t got = d.file->read(d.block.get(), READ_BLOCK);
   if (got == 0) {
     d.exhausted = true;
     d.rcur = d.rend = nullptr;

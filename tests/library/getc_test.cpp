@@ -181,12 +181,12 @@ TEST(Getc, AsksTheHostOncePerBlock) {
   std::vector<Char> got = libtest::drain(toollib::FD_STDIN);
   EXPECT_EQ(got.size(), h.input.size() + 1);
   EXPECT_EQ(got.back(), EOF_MARK);
-  EXPECT_LE(h.reads, h.input.size() / toollib::detail::BLOCK_SIZE + 2);
+  EXPECT_LE(h.reads, h.input.size() / toollib::detail::READ_BLOCK + 2);
 }
 
 TEST(Getc, ALineFarLongerThanABlockComesWhole) {
   testsupport::FakeHost h;
-  h.input = std::string(3 * toollib::detail::BLOCK_SIZE + 17, 'y');
+  h.input = std::string(3 * toollib::detail::READ_BLOCK + 17, 'y');
   toollib::usehost(h);
   toollib::initio();
   std::vector<Char> got = libtest::drain(toollib::FD_STDIN);

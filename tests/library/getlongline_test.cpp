@@ -55,7 +55,7 @@ struct Case {
 };
 
 std::vector<Case> cases() {
-  const std::size_t block = toollib::detail::BLOCK_SIZE;
+  const std::size_t block = toollib::detail::READ_BLOCK;
   std::string mixed;
   for (int k = 0; k < 40; ++k) mixed += std::string(static_cast<std::size_t>(k * 997 % 5000), 'm') + "\n";
   return {
@@ -111,11 +111,11 @@ TEST(Getlongline, ANulByteIsStoredAsNulMark) {
 TEST(Getlongline, AsksTheHostOncePerBlock) {
   std::string input = std::string(1 << 20, 'x') + "\n" + std::string(1 << 20, 'y');  // 2 MB
   std::size_t reads = 0;
-  std::vector<std::string> got = readlines(input, 1 << 16, &reads);
+  std::vector<std::string> got = readlines(input, SIZE_MAX, &reads);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].size(), (1u << 20) + 1);
   EXPECT_EQ(got[1].size(), (1u << 20) + 1);
-  EXPECT_LE(reads, input.size() / toollib::detail::BLOCK_SIZE + 3);
+  EXPECT_LE(reads, input.size() / toollib::detail::READ_BLOCK + 3);
 }
 
 TEST(Getlongline, MixesWithGetcAndGetline) {

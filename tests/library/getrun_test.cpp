@@ -61,8 +61,8 @@ TEST(Getrun, DeliversTheBytesOfTheInputWithTheSuppliedLineEnd) {
 TEST(Getrun, HandsOutABlockAtATime) {
   std::string input(1 << 20, 'q');
   std::size_t count = 0;
-  EXPECT_EQ(runs(input, 1 << 16, &count), input + "\n");
-  EXPECT_LE(count, input.size() / toollib::detail::BLOCK_SIZE + 2);
+  EXPECT_EQ(runs(input, SIZE_MAX, &count), input + "\n");
+  EXPECT_LE(count, input.size() / toollib::detail::READ_BLOCK + 2);
 }
 
 TEST(Getrun, GoesOnWhereGetcLeftOffAndGetcAfterIt) {

@@ -68,7 +68,7 @@ TEST(Putc, AVeryLongLineIsWrittenWholeInFewHostRequests) {
   toollib::putc(LINE_END);
   toollib::flush(0);
   EXPECT_EQ(h.out, std::string(n, 'w') + "\n");
-  EXPECT_LE(h.writes, n / toollib::detail::BLOCK_SIZE + 2);
+  EXPECT_LE(h.writes, n / toollib::detail::WRITE_BLOCK + 2);
 }
 
 TEST(Putc, ManyShortLinesAreWrittenInFewHostRequests) {
@@ -80,7 +80,7 @@ TEST(Putc, ManyShortLinesAreWrittenInFewHostRequests) {
   }
   toollib::flush(0);
   EXPECT_EQ(h.out.size(), 200000u);
-  EXPECT_LE(h.writes, 200000 / toollib::detail::BLOCK_SIZE + 2);
+  EXPECT_LE(h.writes, 200000 / toollib::detail::WRITE_BLOCK + 2);
 }
 
 // A file or a pipe takes whole blocks: lines wait for the block or flush.

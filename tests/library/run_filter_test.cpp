@@ -83,7 +83,7 @@ TEST(RunFilter, AFailedWriteInTheBodyStopsItWithStatus1) {
   h.fullout = true;
   bodyran = false;
   int status = toollib::run_filter(h, [] {
-    for (std::size_t k = 0; k < 4 * toollib::detail::BLOCK_SIZE; ++k) toollib::putc('x');
+    for (std::size_t k = 0; k < 4 * toollib::detail::WRITE_BLOCK; ++k) toollib::putc('x');
     bodyran = true;  // not reached: the first full block fails
   });
   EXPECT_EQ(status, 1);

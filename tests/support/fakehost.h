@@ -3,6 +3,7 @@
 // named files.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,7 +21,7 @@ class FakeHost : public toollib::Host {
   std::string err;                           // what was written to the console
   std::map<std::string, std::string> files;  // the current directory
   std::vector<std::string> order;            // directory order of listfiles (default: files)
-  std::size_t readsize = 1 << 16;            // most bytes handed over per read
+  std::size_t readsize = SIZE_MAX;           // most bytes handed over per read
   std::size_t reads = 0;                     // read requests served
   std::size_t writes = 0;                    // write requests served
   bool fullout = false;                      // standard output fails every write
