@@ -75,8 +75,11 @@ void putslow(Char c, int fd);
 // Hands the written part of a writer's block to the host and empties it.
 void drain(Descriptor& d);
 
-// Binds descriptor fd to file in the given mode, with an empty block.
-void bind(int fd, std::unique_ptr<HostFile> file, int mode);
+// Binds descriptor fd to file in the given mode, with an empty block, and
+// gives back the file it had before.
+std::unique_ptr<HostFile> bind(int fd, std::unique_ptr<HostFile> file, int mode);
+// The host file of a bound descriptor.
+HostFile& hostfile(int fd);
 // Frees every descriptor.
 void resettable();
 

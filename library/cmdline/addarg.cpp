@@ -1,6 +1,5 @@
 #include "library/cmdline.h"
 #include "library/cmdline/args.h"
-#include "library/cmdline/expand.h"
 #include "library/streams.h"
 
 namespace toollib::detail {

@@ -9,4 +9,7 @@ namespace toollib::detail {
 
 std::vector<String>& arglist();
 
+// Appends one argument; more than MAX_ARGS stops the program.
+void addarg(const String& arg);
+
 }  // namespace toollib::detail

@@ -5,9 +5,6 @@
 
 namespace toollib::detail {
 
-// Appends one argument; more than MAX_ARGS stops the program.
-void addarg(const String& arg);
-
 // Adds the names of the files in the current directory that match word (its
 // first n characters), in ascending order among themselves, after the
 // arguments already listed.

@@ -19,7 +19,8 @@ constexpr char TAB = '\t';
 
 // The redirections of one command line. An output file is opened without
 // being emptied; it is emptied only once the whole line has been scanned and
-// no input redirection names the same file, so that "}f {f" loses nothing.
+// no input names the same file, so that "}f {f" loses nothing. The standard
+// input the program was started with counts as an input too.
 struct Redirections {
   std::vector<std::optional<FileId>> inputs;
   std::vector<std::pair<std::string, std::unique_ptr<HostFile>>> replaced;
@@ -32,10 +33,9 @@ struct Redirections {
   }
 
   void out(const std::string& name) {
-    auto file = host().openwrite(name);
-    if (!outname.empty()) replaced.emplace_back(outname, std::move(detail::fdtable[FD_STDOUT].file));
+    auto previous = detail::bind(FD_STDOUT, host().openwrite(name), MODE_WRITE);
+    if (!outname.empty()) replaced.emplace_back(outname, std::move(previous));
     outname = name;
-    detail::bind(FD_STDOUT, std::move(file), MODE_WRITE);
   }
 
   void refusesame(const std::string& name, const HostFile& file) const {
@@ -47,7 +47,7 @@ struct Redirections {
 
   void settle() {
     if (outname.empty()) return;
-    HostFile& current = *detail::fdtable[FD_STDOUT].file;
+    HostFile& current = detail::hostfile(FD_STDOUT);
     for (const auto& [name, file] : replaced) refusesame(name, *file);
     refusesame(outname, current);
     for (const auto& entry : replaced) entry.second->truncate();
@@ -58,7 +58,8 @@ struct Redirections {
 
 class Scanner {
  public:
-  explicit Scanner(std::string text) : text_(std::move(text)) {
+  Scanner(std::string text, std::optional<FileId> stdinput) : text_(std::move(text)) {
+    redirections_.inputs.push_back(stdinput);
     std::size_t nul = text_.find('\0');
     if (nul != std::string::npos) text_.resize(nul);
   }
@@ -157,7 +158,7 @@ void initio() {
   detail::bind(FD_STDOUT, host().stdoutput(), MODE_WRITE);
   detail::bind(FD_STDERR, host().console(), MODE_WRITE);
   detail::arglist().clear();
-  Scanner(host().commandtext()).scan();
+  Scanner(host().commandtext(), detail::hostfile(FD_STDIN).id()).scan();
 }
 
 }  // namespace toollib

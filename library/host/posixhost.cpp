@@ -1,5 +1,6 @@
 // POSIX implementation of the host layer.
 #include "library/host.h"
+#include "library/streams.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -86,7 +87,9 @@ std::unique_ptr<HostFile> PosixHost::stdinput() {
   // A larger pipe lets a reader take in big blocks with fewer switches to the
   // writer; where standard input is no pipe, or the size is refused, nothing
   // changes.
+#ifdef F_SETPIPE_SZ
   ::fcntl(0, F_SETPIPE_SZ, 1 << 20);
+#endif
   return std::make_unique<PosixFile>(0, "standard input", false);
 }
 
@@ -113,13 +116,26 @@ std::unique_ptr<HostFile> PosixHost::openwrite(const std::string& name) {
 std::vector<std::string> PosixHost::listfiles() {
   std::vector<std::string> names;
   DIR* dir = ::opendir(".");
-  if (dir == nullptr) return names;
-  while (dirent* e = ::readdir(dir)) {
+  if (dir == nullptr) throw HostError(reason("."));
+  for (;;) {
+    errno = 0;
+    dirent* e = ::readdir(dir);
+    if (e == nullptr) break;
     struct stat st;
     if (::stat(e->d_name, &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
   }
+  int failure = errno;
   ::closedir(dir);
+  if (failure != 0) {
+    errno = failure;
+    throw HostError(reason("."));
+  }
   return names;
+}
+
+int run_filter(int argc, char** argv, void (*body)()) {
+  PosixHost h(argc, argv);
+  return run_filter(h, body);
 }
 
 }  // namespace toollib

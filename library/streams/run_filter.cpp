@@ -37,9 +37,4 @@ int run_filter(Host& h, void (*body)()) {
   }
 }
 
-int run_filter(int argc, char** argv, void (*body)()) {
-  PosixHost h(argc, argv);
-  return run_filter(h, body);
-}
-
 }  // namespace toollib

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using testsupport::program;
 using testsupport::Result;
 using testsupport::run;
+using testsupport::RunOptions;
 using testsupport::TempDir;
 
 std::string reason(int err) { return std::strerror(err); }
@@ -254,6 +255,19 @@ TEST(SameFile, AReplacedOutputIsStillChecked) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err, "");
+  EXPECT_EQ(dir.read("f"), "one\ntwo\n");
+}
+
+// The standard input the shell gave the program counts as an input too.
+TEST(SameFile, TheShellsStandardInputIsTheSameFile) {
+  TempDir dir;
+  dir.write("f", "one\ntwo\n");
+  RunOptions options;
+  options.cwd = dir.path();
+  options.stdin_file = dir / "f";
+  Result r = run(program("rowtally"), {"}f"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "f: input and output are the same file\n");
   EXPECT_EQ(dir.read("f"), "one\ntwo\n");
 }
 

@@ -54,6 +54,12 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
     close(out[0]);
     collect = false;
   }
+  if (!options.stdin_file.empty()) {
+    int fd = open(options.stdin_file.c_str(), O_RDONLY | O_CLOEXEC);
+    must(fd >= 0, "open");
+    close(in[0]);
+    in[0] = fd;
+  }
   std::string abs = std::filesystem::absolute(prog).string();
   std::string dir = options.cwd.string();
   std::vector<char*> argv;

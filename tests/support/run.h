@@ -30,6 +30,7 @@ struct RunOptions {
   std::string input;
   std::filesystem::path cwd = ".";
   std::filesystem::path stdout_file;  // used when not empty
+  std::filesystem::path stdin_file;   // used instead of input when not empty
   bool stdout_broken_pipe = false;
 };
 
