@@ -133,7 +133,20 @@ std::vector<std::string> PosixHost::listfiles() {
   return names;
 }
 
+namespace {
+
+// A standard stream the program was started without is opened on /dev/null,
+// so that no file opened later takes its descriptor and receives, say, the
+// messages meant for the console.
+void openstandardstreams() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR);
+}
+
+}  // namespace
+
 int run_filter(int argc, char** argv, void (*body)()) {
+  openstandardstreams();
   PosixHost h(argc, argv);
   return run_filter(h, body);
 }
