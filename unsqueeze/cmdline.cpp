@@ -5,6 +5,17 @@
 
 namespace detamp {
 
+namespace {
+
+// On this host "/" also begins an absolute path. A word that begins with "/"
+// and holds a further "/", a "\" or a "." is taken for such a path; every
+// other word that begins with "/" is an option.
+bool is_option(const std::string& word) {
+  return word.starts_with('/') && word.find_first_of("/\\.", 1) == std::string::npos;
+}
+
+}  // namespace
+
 Command parse_command(const std::vector<std::string>& words, int host_version) {
   Command cmd;
   cmd.input = words.at(0);
@@ -14,7 +25,7 @@ Command parse_command(const std::vector<std::string>& words, int host_version) {
   std::string refused;
   for (std::size_t i = 1; i < words.size(); ++i) {
     const std::string& w = words[i];
-    if (!w.empty() && w[0] == '/') {
+    if (is_option(w)) {
       char option = w.size() > 1 ? w[1] : '\0';
       if (option == 'r' || option == 'R') {
         cmd.replace = true;

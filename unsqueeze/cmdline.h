@@ -2,10 +2,12 @@
 //
 // Word 1 is the input. A later word that begins with "/" is an option, of
 // which only the second character counts ("r" or "R" replace, "d" or "D" keep
-// the current date). Word 2, when it is not an option, is the output
-// argument; "=" at its start means the input's path. Any other word is
-// invalid; every invalid word gets its message before the run ends. On a
-// version 1 host, an input or output path is refused.
+// the current date), unless it holds a further "/", a "\" or a ".": such a
+// word is an absolute path ("/tmp/out/", "/x.txt"), not an option. Word 2,
+// when it is not an option, is the output argument; "=" at its start means
+// the input's path. Any other word is invalid; every invalid word gets its
+// message before the run ends. On a version 1 host, an input or output path
+// is refused.
 #pragma once
 
 #include <string>

@@ -136,6 +136,39 @@ TEST(DetampNaming, PutsTheOutputWhereTheArgumentsSay) {
   }
 }
 
+TEST(DetampNaming, AnAbsoluteOutputPathIsTheOutputNotAnOption) {
+  struct Case {
+    const char* name;
+    std::string arg;   // appended to the temporary directory's absolute path
+    std::string file;  // where the restored text must be, relative to it
+  };
+  const Case cases[] = {
+      {"a directory", "/out/", "out/NOTES.TXT"},
+      {"a file", "/out/new.txt", "out/new.txt"},
+      {"a file named like an option", "/out/r", "out/r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir / "out");
+    dir.write("in.sq", squeezer::squeeze("restored", named("notes.txt")));
+    dir.write("NOTES.TXT", "precious");
+    std::string arg = dir.path().string() + c.arg;
+    auto r = detamp(dir, {"in.sq", arg});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read(c.file), "restored");
+    EXPECT_EQ(dir.read("NOTES.TXT"), "precious");
+  }
+  // After the output argument such a word is refused, and nothing is made.
+  TempDir dir;
+  dir.write("in.sq", squeezer::squeeze("restored", named("notes.txt")));
+  std::string later = dir.path().string() + "/other/";
+  auto r = detamp(dir, {"in.sq", "out.txt", later});
+  EXPECT_EQ(r.err, BANNER + "detamp: invalid parameter \"" + later + "\"\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"in.sq"});
+}
+
 TEST(DetampNaming, RefusesAStoredNameThatNamesNoFile) {
   for (const char* stored : {"", "..", "c:\\dos\\", "dir/."}) {
     SCOPED_TRACE(stored);

@@ -55,6 +55,44 @@ TEST(ParseCommand, WritesOneMessagePerRefusedWord) {
   EXPECT_EQ(refusal({"in.dat", "out", "more", "/q"}), bad("more") + bad("/q"));
 }
 
+TEST(ParseCommand, ASlashWordHoldingASeparatorOrADotIsAPathNotAnOption) {
+  auto bad = [](const std::string& w) { return "detamp: invalid parameter \"" + w + "\"\n"; };
+  struct Case {
+    std::vector<std::string> words;
+    std::string refused;  // empty when the words are accepted
+    std::string out_path, out_name;
+    bool replace, keep_date;
+  };
+  const Case cases[] = {
+      {{"in.dat", "/r"}, "", "", "", true, false},
+      {{"in.dat", "/replace"}, "", "", "", true, false},
+      {{"in.dat", "/rd"}, "", "", "", true, false},
+      {{"in.dat", "/d"}, "", "", "", false, true},
+      {{"in.dat", "/x"}, bad("/x"), "", "", false, false},
+      {{"in.dat", "/"}, bad("/"), "", "", false, false},
+      {{"in.dat", "/tmp/out/"}, "", "/tmp/out/", "", false, false},
+      {{"in.dat", "/a/b.txt"}, "", "/a/", "b", false, false},
+      {{"in.dat", "/x.txt"}, "", "/", "x", false, false},
+      {{"in.dat", "/root/backup/notes.txt"}, "", "/root/backup/", "notes", false, false},
+      {{"in.dat", "/r\\x"}, "", "/r\\", "x", false, false},
+      {{"in.dat", "/tmp/out/", "/r"}, "", "/tmp/out/", "", true, false},
+      {{"in.dat", "out", "/root/x/"}, bad("/root/x/"), "", "", false, false},
+      {{"in.dat", "/r", "/d.txt"}, bad("/d.txt"), "", "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    if (!c.refused.empty()) {
+      EXPECT_EQ(refusal(c.words), c.refused);
+      continue;
+    }
+    Command cmd = parse_command(c.words, 2);
+    EXPECT_EQ(cmd.output.path, c.out_path);
+    EXPECT_EQ(cmd.output.name, c.out_name);
+    EXPECT_EQ(cmd.replace, c.replace);
+    EXPECT_EQ(cmd.keep_date, c.keep_date);
+  }
+}
+
 TEST(ParseCommand, AVersionOneHostRefusesPaths) {
   const std::string DOS1 = "detamp: path cannot be specified with DOS 1.1\n";
   EXPECT_EQ(refusal({"b:in.dat"}, 1), "accepted");
