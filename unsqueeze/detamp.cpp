@@ -42,7 +42,7 @@ int restore(const std::vector<std::string>& words, Host& host) {
   host.put_stderr(messages::banner());
   Command cmd = parse_command(words, host.version());
 
-  std::unique_ptr<InputFile> input = host.open_input(host_path(cmd.input));
+  std::unique_ptr<InputFile> input = host.open_input(cmd.input);
   if (!input) throw Failure(messages::cant_open(cmd.input));
   Reader reader(*input, IO_BLOCK);
   Header header = read_header(reader, cmd.input);
@@ -51,7 +51,7 @@ int restore(const std::vector<std::string>& words, Host& host) {
   OutputName out = name_output(cmd.output, header.stored_name);
   host.put_stderr(report_text(cmd.input, out.name, cmd.name_given, header));
 
-  OutputRequest request{host_path(out.name), out.device, cmd.replace};
+  OutputRequest request{out.name, out.device, cmd.replace};
   std::unique_ptr<OutputFile> output;
   check(host.open_output(request, *input, output), cmd.input, out.name, "");
 

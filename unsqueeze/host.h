@@ -47,7 +47,7 @@ class OutputFile : public ByteSink {
 };
 
 struct OutputRequest {
-  std::string path;  // for the file system, "\" already turned into "/"
+  std::string name;  // as typed and built by the naming step; the host maps it
   Device device = Device::none;
   bool replace = false;
 };
@@ -59,8 +59,9 @@ class Host {
   virtual bool stdout_is_terminal() const = 0;
   virtual void put_stdout(std::string_view text) = 0;
   virtual void put_stderr(std::string_view text) = 0;
-  // Opens a file for reading as raw bytes; nullptr when it cannot.
-  virtual std::unique_ptr<InputFile> open_input(const std::string& path) = 0;
+  // Opens a file, named as typed, for reading as raw bytes; nullptr when it
+  // cannot.
+  virtual std::unique_ptr<InputFile> open_input(const std::string& name) = 0;
   // Makes the output ready for writing, after the same-file test (against
   // `input`) and, without replace, the existence test.
   virtual OutputStatus open_output(const OutputRequest& request, const InputFile& input,

@@ -219,6 +219,25 @@ class TempOutput final : public OutputFile {
   int fd_ = -1;
 };
 
+// The file system's name for a name as typed: "\" ends a path component just
+// as "/" does.
+std::string host_path(std::string_view name) {
+  std::string s(name);
+  for (char& c : s) {
+    if (c == '\\') c = '/';
+  }
+  return s;
+}
+
+// A name that begins with a drive prefix, a letter and ":". This host has no
+// drives, so such a name can be neither opened nor created; it is never a
+// file of that literal name in the current directory.
+bool has_drive(std::string_view name) {
+  if (name.size() < 2 || name[1] != ':') return false;
+  char c = name[0];
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 bool same_as(int fd, const InputFile& input) {
   struct stat st {};
   return fstat(fd, &st) == 0 && id_of(st) == input.id();
@@ -243,8 +262,9 @@ void PosixHost::put_stderr(std::string_view text) {
   write_all(STDERR_FILENO, {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
 }
 
-std::unique_ptr<InputFile> PosixHost::open_input(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+std::unique_ptr<InputFile> PosixHost::open_input(const std::string& name) {
+  if (has_drive(name)) return nullptr;
+  int fd = ::open(host_path(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -268,7 +288,9 @@ OutputStatus PosixHost::open_output(const OutputRequest& request, const InputFil
     return OutputStatus::ok;
   }
 
-  const char* path = request.path.c_str();
+  if (has_drive(request.name)) return OutputStatus::cant_create;
+  const std::string host_name = host_path(request.name);
+  const char* path = host_name.c_str();
   struct stat link_st {};
   if (lstat(path, &link_st) == 0) {
     struct stat st {};
@@ -291,7 +313,7 @@ OutputStatus PosixHost::open_output(const OutputRequest& request, const InputFil
     return OutputStatus::cant_create;
   }
 
-  auto file = std::make_unique<TempOutput>(request.path, request.replace, new_file_mode_);
+  auto file = std::make_unique<TempOutput>(host_name, request.replace, new_file_mode_);
   if (!file->create()) return OutputStatus::cant_create;
   output = std::move(file);
   return OutputStatus::ok;

@@ -3,6 +3,9 @@
 // Version: a POSIX system has directories, so it reports version 2.
 // Console: standard output ("CON:") and standard error; the printer "PRN:"
 // is /dev/lp0.
+// Names: "\" is turned into "/" before a name reaches the file system. A
+// name that begins with a drive prefix ("b:") can be neither opened nor
+// created, as this host has no drives.
 // Files: an output file is restored into ".detamp-XXXXXX" in the output's
 // directory, gets 0666 less the umask, and is renamed to the output name at
 // the end (with link() and unlink(), or renameat2 without replacing, when an

@@ -48,14 +48,6 @@ std::string_view last_component(std::string_view stored_name) {
   return stored_name;
 }
 
-std::string host_path(std::string_view name) {
-  std::string s(name);
-  for (char& c : s) {
-    if (c == '\\') c = '/';
-  }
-  return s;
-}
-
 bool path_allowed(std::string_view path, int host_version) {
   if (host_version >= 2) return true;
   return path.find_first_of("\\/") == std::string_view::npos;

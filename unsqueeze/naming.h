@@ -1,10 +1,10 @@
 // File names: split_name, upper_copy and the naming step.
 //
-// On this host "/" and "\" both end a path component, and so does the ":" of
-// a drive prefix, which simply stays in the name (there are no drives, so a
-// name such as "b:x" is an ordinary file name in the current directory). Only
-// the last component is split, at its last dot; nothing is cut, so the name
-// part and extension put back together give the component as typed.
+// "/" and "\" both end a path component, and so does the ":" of a drive
+// prefix, which stays in the name; whether such a name can be opened is the
+// host's business. Only the last component is split, at its last dot;
+// nothing is cut, so the name part and extension put back together give the
+// component as typed.
 #pragma once
 
 #include <string>
@@ -26,9 +26,6 @@ std::string upper_copy(std::string_view text);
 
 // The stored name's characters after its last ":", "\" or "/".
 std::string_view last_component(std::string_view stored_name);
-
-// Turns "\" into "/" so that the file system sees the separators it knows.
-std::string host_path(std::string_view name);
 
 // The version 1 rule: such a host has no directories, so a path with a
 // separator in it is refused.

@@ -74,6 +74,46 @@ TEST(DetampCommandLine, RefusesBadWordsAndInputsBeforeCreatingAnything) {
   }
 }
 
+TEST(DetampCommandLine, ANameWithADrivePrefixCanBeNeitherOpenedNorCreated) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;  // after the banner
+  };
+  const Case cases[] = {
+      {"an input", {"b:in.sq"}, "detamp: can't open b:in.sq\n"},
+      {"an input in a directory", {"b:\\in.sq"}, "detamp: can't open b:\\in.sq\n"},
+      {"an output drive", {"in.sq", "b:"},
+       "Input - in.sq , Output - b:NOTES.TXT \n\ndetamp: can`t create b:NOTES.TXT\n"},
+      {"a drive and a directory", {"in.sq", "b:\\dir\\"},
+       "Input - in.sq , Output - b:\\dir\\NOTES.TXT \n\n"
+       "detamp: can`t create b:\\dir\\NOTES.TXT\n"},
+      {"an existing name", {"in.sq", "B:x"},
+       "Input - in.sq , Output - B:x , Original - NOTES.TXT \n\ndetamp: can`t create B:x\n"},
+      {"an existing name with /r", {"in.sq", "B:x", "/r"},
+       "Input - in.sq , Output - B:x , Original - NOTES.TXT \n\ndetamp: can`t create B:x\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string file = squeezer::squeeze("data", named("NOTES.TXT", HeaderKind::plain));
+    dir.write("in.sq", file);
+    // Files whose names hold the drive prefix as typed or as the file system
+    // would see it; none of them may be read or written.
+    dir.write("b:in.sq", file);
+    std::filesystem::create_directories(dir / "b:" / "dir");
+    dir.write("b:/in.sq", file);
+    dir.write("B:x", "mine");
+    auto r = detamp(dir, c.args);
+    EXPECT_EQ(r.err, BANNER + c.err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"B:x", "b:", "b:in.sq", "in.sq"}));
+    EXPECT_EQ(entries(dir / "b:"), (std::vector<std::string>{"dir", "in.sq"}));
+    EXPECT_TRUE(entries(dir / "b:" / "dir").empty());
+    EXPECT_EQ(dir.read("B:x"), "mine");
+  }
+}
+
 TEST(DetampReport, NamesInputOutputOriginalCommentAndStoredDate) {
   TempDir dir;
   squeezer::Options o = named("c:\\dos\\notes.txt");

@@ -55,11 +55,6 @@ TEST(UpperCopy, ChangesOnlyTheLettersAToZOverAllByteValues) {
   EXPECT_EQ(upper_copy(std::string("a\0b", 3)), std::string("A\0B", 3));
 }
 
-TEST(HostPath, TurnsBackslashesIntoSlashesOnly) {
-  EXPECT_EQ(host_path("b:\\dir\\Notes.txt"), "b:/dir/Notes.txt");
-  EXPECT_EQ(host_path("./a/b"), "./a/b");
-}
-
 TEST(NameOutput, BuildsTheOutputNameFromThePathAndTheStoredName) {
   struct Case {
     const char* output_arg;
