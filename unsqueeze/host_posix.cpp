@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "unsqueeze/messages.h"
 #include "unsqueeze/stamp.h"
 
 namespace detamp {
@@ -244,6 +245,25 @@ bool same_as(int fd, const InputFile& input) {
 }
 
 }  // namespace
+
+bool PosixHost::open_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower descriptors are open by now, so this one comes next.
+    int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    if (null < 0) {
+      std::string message = messages::cant_open("/dev/null");
+      write_all(STDERR_FILENO, {reinterpret_cast<const unsigned char*>(message.data()),
+                                message.size()});
+      return false;
+    }
+    if (null != fd) {
+      dup2(null, fd);
+      ::close(null);
+    }
+  }
+  return true;
+}
 
 PosixHost::PosixHost() {
   mode_t mask = umask(0);

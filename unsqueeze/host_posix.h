@@ -21,6 +21,13 @@ namespace detamp {
 
 class PosixHost final : public Host {
  public:
+  // Opens /dev/null on each of the descriptors 0, 1 and 2 that is not open,
+  // so that neither the input nor the output can take a standard stream's
+  // place (messages would go into the restored file, the console would be
+  // the input). Called first, before anything is opened; false, with a
+  // message where possible, when /dev/null cannot be opened.
+  static bool open_standard_streams();
+
   PosixHost();
   int version() const override { return 2; }
   bool stdout_is_terminal() const override;

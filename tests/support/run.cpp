@@ -74,6 +74,9 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    if (options.close_stdin) close(0);
+    if (options.close_stdout) close(1);
+    if (options.close_stderr) close(2);
     signal(SIGPIPE, SIG_DFL);
     if (chdir(dir.c_str()) != 0) _exit(126);
     execv(abs.c_str(), argv.data());

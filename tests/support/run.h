@@ -32,6 +32,10 @@ struct RunOptions {
   std::filesystem::path stdout_file;  // used when not empty
   std::filesystem::path stdin_file;   // used instead of input when not empty
   bool stdout_broken_pipe = false;
+  // Start the program without that descriptor (0, 1 or 2) open at all.
+  bool close_stdin = false;
+  bool close_stdout = false;
+  bool close_stderr = false;
 };
 
 Result run(const std::filesystem::path& program, const std::vector<std::string>& args,

@@ -134,15 +134,18 @@ TEST(DetampExisting, WriteErrorsEndWithStatus1) {
       {"a full block", 300000, "\n detamp: write error\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    dir.write("in.sq", plain_file(std::string(c.size, 'z')));
-    // A word beginning with "/" is an option, so the device is named through a link.
-    symlink("/dev/full", (dir / "full").c_str());
-    auto r = detamp(dir, {"in.sq", "full", "/r"});
-    EXPECT_EQ(r.err, BANNER + "Input - in.sq , Output - full , Original - NOTES.TXT \n\n" +
-                         c.message);
-    EXPECT_EQ(r.status, 1);
+    // The device named directly and through a link.
+    for (const char* output : {"/dev/full", "full"}) {
+      SCOPED_TRACE(testing::Message() << c.name << " to " << output);
+      TempDir dir;
+      dir.write("in.sq", plain_file(std::string(c.size, 'z')));
+      symlink("/dev/full", (dir / "full").c_str());
+      auto r = detamp(dir, {"in.sq", output, "/r"});
+      EXPECT_EQ(r.err, BANNER + "Input - in.sq , Output - " + output +
+                           " , Original - NOTES.TXT \n\n" + c.message);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"full", "in.sq"}));
+    }
   }
 }
 
@@ -201,6 +204,59 @@ TEST(DetampSameFile, AnOutputThatIsTheInputIsRefusedBeforeWriting) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.read("in.sq"), before);
     EXPECT_EQ(entries(dir.path()), before_entries);
+  }
+}
+
+// Started without one of the standard descriptors, detamp must not let the
+// input or the output take its number: its messages would go into the
+// restored file, and the console would be taken for the input.
+TEST(DetampStandardStreams, ClosedOnesNeitherReceiveTheInputNorTheOutput) {
+  struct Case {
+    const char* name;
+    bool close_stdin, close_stdout, close_stderr;
+    bool checksum_agrees;
+  };
+  const Case cases[] = {
+      {"no standard input or error, checksum mismatch", true, false, true, false},
+      {"no standard error, checksum mismatch", false, false, true, false},
+      {"none of the three", true, true, true, true},
+      {"no standard input", true, false, false, true},
+  };
+  const std::string text = "restored text\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    squeezer::Options o = named("NOTES.TXT", HeaderKind::plain);
+    o.checksum = static_cast<std::uint16_t>(squeezer::sum16(text) ^ (c.checksum_agrees ? 0 : 1));
+    dir.write("in.sq", squeezer::squeeze(text, o));
+    testsupport::RunOptions run;
+    run.cwd = dir.path();
+    run.close_stdin = c.close_stdin;
+    run.close_stdout = c.close_stdout;
+    run.close_stderr = c.close_stderr;
+    auto r = testsupport::run(testsupport::program("detamp"), {"in.sq"}, run);
+    EXPECT_EQ(r.status, c.checksum_agrees ? 0 : 1);
+    EXPECT_EQ(dir.read("NOTES.TXT"), text);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"NOTES.TXT", "in.sq"}));
+    if (!c.close_stderr) {
+      EXPECT_EQ(r.err, BANNER + REPORT);
+    }
+  }
+}
+
+TEST(DetampStandardStreams, TheConsoleWithoutStandardOutputIsNotTheInput) {
+  for (bool close_stdin : {false, true}) {
+    SCOPED_TRACE(close_stdin ? "no standard input either" : "standard input open");
+    TempDir dir;
+    dir.write("in.sq", plain_file(text_sample()));
+    testsupport::RunOptions run;
+    run.cwd = dir.path();
+    run.close_stdin = close_stdin;
+    run.close_stdout = true;
+    auto r = testsupport::run(testsupport::program("detamp"), {"in.sq", "con:"}, run);
+    EXPECT_EQ(r.err, BANNER + "Input - in.sq , Output - CON: \n\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"in.sq"});
   }
 }
 
