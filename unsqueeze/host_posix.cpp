@@ -125,10 +125,14 @@ class DirectOutput final : public OutputFile {
 };
 
 // A regular file restored under a temporary name in the output's directory.
+// When it replaces an existing regular file, its data are forced to the disk
+// before the rename, so that a crash just after it cannot leave an empty or
+// short file where the old one was. A new name puts no old data at stake and
+// is not synced, which keeps the common case fast.
 class TempOutput final : public OutputFile {
  public:
-  TempOutput(std::string path, bool replace, mode_t mode)
-      : path_(std::move(path)), replace_(replace), mode_(mode) {}
+  TempOutput(std::string path, bool replace, bool sync, mode_t mode)
+      : path_(std::move(path)), replace_(replace), sync_(sync), mode_(mode) {}
   ~TempOutput() override { discard(); }
   TempOutput(const TempOutput&) = delete;
   TempOutput& operator=(const TempOutput&) = delete;
@@ -169,6 +173,8 @@ class TempOutput final : public OutputFile {
   }
 
   OutputStatus commit() override {
+    // Outside the signal block: syncing a large file can take a while.
+    if (sync_ && fsync(fd_) != 0) return OutputStatus::write_error;
     SignalBlock block;
     if (fchmod(fd_, mode_) != 0) return OutputStatus::write_error;
     int rc = ::close(fd_);
@@ -216,6 +222,7 @@ class TempOutput final : public OutputFile {
   std::string path_;
   std::string temp_;
   bool replace_;
+  bool sync_;
   mode_t mode_;
   int fd_ = -1;
 };
@@ -311,6 +318,7 @@ OutputStatus PosixHost::open_output(const OutputRequest& request, const InputFil
   if (has_drive(request.name)) return OutputStatus::cant_create;
   const std::string host_name = host_path(request.name);
   const char* path = host_name.c_str();
+  bool replaces_file = false;  // an existing regular file, or a link to one
   struct stat link_st {};
   if (lstat(path, &link_st) == 0) {
     struct stat st {};
@@ -329,11 +337,13 @@ OutputStatus PosixHost::open_output(const OutputRequest& request, const InputFil
       output = std::make_unique<DirectOutput>(fd, true);
       return OutputStatus::ok;
     }
+    replaces_file = has_target;
   } else if (errno != ENOENT) {
     return OutputStatus::cant_create;
   }
 
-  auto file = std::make_unique<TempOutput>(host_name, request.replace, new_file_mode_);
+  auto file = std::make_unique<TempOutput>(host_name, request.replace, replaces_file,
+                                           new_file_mode_);
   if (!file->create()) return OutputStatus::cant_create;
   output = std::move(file);
   return OutputStatus::ok;

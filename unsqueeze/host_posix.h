@@ -9,8 +9,9 @@
 // Files: an output file is restored into ".detamp-XXXXXX" in the output's
 // directory, gets 0666 less the umask, and is renamed to the output name at
 // the end (with link() and unlink(), or renameat2 without replacing, when an
-// existing file must be kept). SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE
-// remove the temporary file before the signal ends the program.
+// existing file must be kept). A file that replaces an existing regular file
+// is synced to the disk before the rename. SIGINT, SIGTERM, SIGHUP, SIGQUIT
+// and SIGPIPE remove the temporary file before the signal ends the program.
 #pragma once
 
 #include <sys/types.h>
