@@ -19,9 +19,13 @@ namespace {
 // BLOCK_SIZE blocks, large enough to keep the system calls few.
 constexpr std::size_t IO_BLOCK = 16 * BLOCK_SIZE;
 
-void show_usage(Host& host) { host.put_stdout(usage_text(host.stdout_is_terminal())); }
+void show_usage(Host& host) {
+  host.clear_screen();
+  host.put_stdout(usage_text());
+}
 
-// Turns an output status other than ok into its message.
+// Turns an output status other than ok into its message; `write_error` is
+// the message for a write failure at that step.
 void check(OutputStatus status, const std::string& input, const std::string& output,
            const std::string& write_error) {
   switch (status) {
@@ -53,7 +57,10 @@ int restore(const std::vector<std::string>& words, Host& host) {
 
   OutputRequest request{out.name, out.device, cmd.replace};
   std::unique_ptr<OutputFile> output;
-  check(host.open_output(request, *input, output), cmd.input, out.name, "");
+  // A write failure while the output is being made ready means that it
+  // could not be created.
+  check(host.open_output(request, *input, output), cmd.input, out.name,
+        messages::cant_create(out.name));
 
   Writer writer(*output, IO_BLOCK);
   decoder.restore(reader, writer);

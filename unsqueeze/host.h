@@ -1,5 +1,6 @@
-// What detamp needs from the host: the console streams, the version, the
-// input file and the output, whether a file, the console or the printer.
+// What detamp needs from the host: the console streams and the screen, the
+// version, the input file and the output, whether a file, the console or the
+// printer.
 //
 // The POSIX implementation is in host_posix.h; nothing else in detamp calls
 // the operating system.
@@ -56,7 +57,9 @@ class Host {
  public:
   virtual ~Host() = default;
   virtual int version() const = 0;  // the major version
-  virtual bool stdout_is_terminal() const = 0;
+  // Clears the screen and leaves the cursor at its top left corner, when
+  // standard output is a screen; otherwise does nothing.
+  virtual void clear_screen() = 0;
   virtual void put_stdout(std::string_view text) = 0;
   virtual void put_stderr(std::string_view text) = 0;
   // Opens a file, named as typed, for reading as raw bytes; nullptr when it

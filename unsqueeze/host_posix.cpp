@@ -279,7 +279,10 @@ PosixHost::PosixHost() {
   install_cleanup_handlers();
 }
 
-bool PosixHost::stdout_is_terminal() const { return isatty(STDOUT_FILENO) == 1; }
+void PosixHost::clear_screen() {
+  // Cursor to row 1, column 1, then clear the whole screen; the cursor stays.
+  if (isatty(STDOUT_FILENO) == 1) put_stdout("\x1b[H\x1b[2J");
+}
 
 void PosixHost::put_stdout(std::string_view text) {
   write_all(STDOUT_FILENO, {reinterpret_cast<const unsigned char*>(text.data()), text.size()});

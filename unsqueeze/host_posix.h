@@ -2,7 +2,8 @@
 //
 // Version: a POSIX system has directories, so it reports version 2.
 // Console: standard output ("CON:") and standard error; the printer "PRN:"
-// is /dev/lp0.
+// is /dev/lp0. The screen is cleared with the terminal's escape sequences,
+// only when standard output is a terminal.
 // Names: "\" is turned into "/" before a name reaches the file system. A
 // name that begins with a drive prefix ("b:") can be neither opened nor
 // created, as this host has no drives.
@@ -31,7 +32,7 @@ class PosixHost final : public Host {
 
   PosixHost();
   int version() const override { return 2; }
-  bool stdout_is_terminal() const override;
+  void clear_screen() override;
   void put_stdout(std::string_view text) override;
   void put_stderr(std::string_view text) override;
   std::unique_ptr<InputFile> open_input(const std::string& path) override;

@@ -39,10 +39,10 @@ class Writer {
   std::uint64_t bytes_written() const { return written_; }
 
   // Direct access for the table decoder: it may store up to SLACK bytes at
-  // cursor() when room() is at least SLACK, then calls advance() with how
-  // many of them count.
+  // cursor(), then calls advance() with how many of them count. Between
+  // calls the writer always holds less than one block, and its buffer is
+  // SLACK bytes longer than a block, so those bytes always fit.
   unsigned char* cursor() { return buffer_.data() + held_; }
-  std::size_t room() const { return block_ + SLACK - held_; }
   void advance(std::size_t n) {
     held_ += n;
     if (held_ >= block_) spill();

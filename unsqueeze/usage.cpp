@@ -4,15 +4,12 @@ namespace detamp {
 
 namespace {
 
-// Cursor to row 1, column 1, then clear the whole screen; the cursor stays.
-constexpr const char* CLEAR_SCREEN = "\x1b[H\x1b[2J";
 constexpr const char* BULLET = " \xe2\x88\x99";
 
 }  // namespace
 
-std::string usage_text(bool to_terminal) {
-  std::string s = to_terminal ? CLEAR_SCREEN : "";
-  s += "DETAMP command syntax:        Unsqueeze Version 2.0" + std::string(26, ' ') + "\n\n";
+std::string usage_text() {
+  std::string s = "DETAMP command syntax:        Unsqueeze Version 2.0" + std::string(26, ' ') + "\n\n";
   s += "A>DETAMP [d:][path]filename[.ext] [d:][path][filename][.ext] [/d] [/r]\n";
   s += "            input file              output file\n\n";
   s += "Unsqueeze a file which was squeezed using TAMP\n\n";

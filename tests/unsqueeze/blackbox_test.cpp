@@ -1,11 +1,16 @@
 // Black-box tests of detamp's command line, usage screen, report, naming,
 // dates and refusals of bad files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 #include "tests/unsqueeze/blackbox.h"
 
@@ -43,6 +48,52 @@ TEST(DetampUsage, ShowsTheScreenOnStandardOutputWithStatus1) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
   }
+}
+
+// Runs detamp without words, its standard output a terminal that passes the
+// bytes on unchanged, and returns what the terminal received; nothing when
+// this machine has no pseudo-terminals.
+std::optional<std::string> usage_on_a_terminal() {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return std::nullopt;
+  int slave = grantpt(master) == 0 && unlockpt(master) == 0
+                  ? open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC)
+                  : -1;
+  if (slave < 0) {
+    close(master);
+    return std::nullopt;
+  }
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  std::string prog = testsupport::program("detamp").string();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(slave, 1);
+    execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  std::string got;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EIO once the program has closed the terminal
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) got += "[status not 1]";
+  return got;
+}
+
+TEST(DetampUsage, ClearsATerminalFirst) {
+  std::optional<std::string> got = usage_on_a_terminal();
+  if (!got) GTEST_SKIP() << "no pseudo-terminal";
+  EXPECT_EQ(*got, "\x1b[H\x1b[2J" + USAGE);
 }
 
 TEST(DetampCommandLine, RefusesBadWordsAndInputsBeforeCreatingAnything) {
@@ -262,7 +313,7 @@ TEST(DetampBadFiles, AreRefusedBeforeTheReportAndLeaveNothing) {
   };
   const Case cases[] = {
       {"not squeezed", "plain text\n", "detamp: in.sq is not a TAMPed file\n"},
-      {"bytes of the plain magic swapped", "\xFF\x76\0\0N\0\0\0",
+      {"bytes of the plain magic swapped", std::string("\xFF\x76\0\0N\0\0\0", 8),
        "detamp: in.sq is not a TAMPed file\n"},
       {"node count 257", squeezer::make_file(plain, 0, {}, "", 257),
        "detamp: in.sq has an invalid decode tree\n"},

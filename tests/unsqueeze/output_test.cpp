@@ -35,7 +35,6 @@ TEST(Writer, KeepsTheBytesPastTheBlockThatTheTableDecoderStored) {
   Writer w(sink, 10);
   std::string want;
   for (int round = 0; round < 20; ++round) {
-    ASSERT_GE(w.room(), Writer::SLACK);
     unsigned char* p = w.cursor();
     for (std::size_t k = 0; k < Writer::SLACK; ++k) p[k] = static_cast<unsigned char>('a' + round);
     std::size_t n = static_cast<std::size_t>(round % 9);
