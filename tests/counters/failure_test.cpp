@@ -99,5 +99,27 @@ TEST(Sigpipe, KeepsItsDefaultAction) {
   }
 }
 
+// A standard stream the program was started without is not taken over by a
+// file opened later: the message meant for the console stays out of a
+// redirected output, and the count is not written to the input file.
+TEST(ClosedStreams, NoFileTakesTheirPlace) {
+  TempDir dir;
+  dir.write("in", "a\nb\n");
+  RunOptions noerr;
+  noerr.cwd = dir.path();
+  noerr.close_stderr = true;
+  Result failed = run(program("rowtally"), {"}out", "\"unclosed"}, noerr);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(dir.read("out"), "");
+
+  RunOptions noout;
+  noout.cwd = dir.path();
+  noout.close_stdout = true;
+  Result counted = run(program("rowtally"), {"{in"}, noout);
+  EXPECT_EQ(counted.status, 0);
+  EXPECT_EQ(counted.err, "");
+  EXPECT_EQ(dir.read("in"), "a\nb\n");
+}
+
 }  // namespace
 }  // namespace counterstest
