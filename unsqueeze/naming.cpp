@@ -11,17 +11,17 @@ bool is_separator(char c) { return c == ':' || c == '\\' || c == '/'; }
 
 }  // namespace
 
-SplitName split_name(std::string_view spec) {
+SplitName split_name(std::string_view filespec) {
   SplitName s;
   std::size_t start = 0;
-  for (std::size_t i = spec.size(); i > 0; --i) {
-    if (is_separator(spec[i - 1])) {
+  for (std::size_t i = filespec.size(); i > 0; --i) {
+    if (is_separator(filespec[i - 1])) {
       start = i;
       break;
     }
   }
-  s.path = spec.substr(0, start);
-  std::string_view last = spec.substr(start);
+  s.path = filespec.substr(0, start);
+  std::string_view last = filespec.substr(start);
   std::size_t dot = last.rfind('.');
   if (dot == std::string_view::npos) {
     s.name = last;

@@ -19,7 +19,7 @@ struct SplitName {
   bool dot = false;  // the last component holds a dot
 };
 
-SplitName split_name(std::string_view spec);
+SplitName split_name(std::string_view filespec);
 
 // Turns "a" to "z" into "A" to "Z"; every other byte stays as it is.
 std::string upper_copy(std::string_view text);

@@ -12,7 +12,7 @@ namespace {
 
 TEST(SplitName, PathRunsToTheLastSeparatorAndTheRestSplitsAtItsLastDot) {
   struct Case {
-    const char* spec;
+    const char* filespec;
     const char* path;
     const char* name;
     const char* ext;
@@ -36,8 +36,8 @@ TEST(SplitName, PathRunsToTheLastSeparatorAndTheRestSplitsAtItsLastDot) {
       {"/", "/", "", "", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
-    SplitName s = split_name(c.spec);
+    SCOPED_TRACE(c.filespec);
+    SplitName s = split_name(c.filespec);
     EXPECT_EQ(s.path, c.path);
     EXPECT_EQ(s.name, c.name);
     EXPECT_EQ(s.ext, c.ext);
@@ -110,14 +110,14 @@ TEST(NameOutput, RefusesAStoredNameWithoutAFileNameOnlyWhenItIsNeeded) {
 
 TEST(PathAllowed, AVersionOneHostRefusesEveryPathWithASeparator) {
   struct Case {
-    const char* spec;
+    const char* filespec;
     bool v1;
   };
   const Case cases[] = {{"b:in.dat", true}, {"in.dat", true},      {"\\arc\\in.dat", false},
                         {"arc/in.dat", false}, {"b:\\in.dat", false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
-    std::string path = split_name(c.spec).path;
+    SCOPED_TRACE(c.filespec);
+    std::string path = split_name(c.filespec).path;
     EXPECT_EQ(path_allowed(path, 1), c.v1);
     EXPECT_TRUE(path_allowed(path, 2));
     EXPECT_TRUE(path_allowed(path, 7));
