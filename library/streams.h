@@ -54,7 +54,7 @@ struct Descriptor {
   int mode = MODE_FREE;
   std::unique_ptr<HostFile> file;
   std::unique_ptr<unsigned char[]> block;
-  // Reading: the unread bytes of the block.
+  // Reading: the unread bytes of the block (or of the supplied LINE_END).
   const unsigned char* rcur = nullptr;
   const unsigned char* rend = nullptr;
   // Writing: the free room of the block.
@@ -70,6 +70,11 @@ struct Descriptor {
 
 extern Descriptor fdtable[FD_MAX + 1];
 
+// Gives a reading descriptor unread bytes in its block: the next block of the
+// input, or at its end the LINE_END a last unterminated line lacks. False
+// once nothing is left.
+bool fill(int fd);
+// The next character when the block is used up: fill, then its first byte.
 Char refill(int fd);
 void putslow(Char c, int fd);
 // Hands the written part of a writer's block to the host and empties it.

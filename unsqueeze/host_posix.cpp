@@ -70,6 +70,10 @@ bool write_all(int fd, std::span<const unsigned char> bytes) {
   return true;
 }
 
+bool write_text(int fd, std::string_view text) {
+  return write_all(fd, {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+}
+
 FileId id_of(const struct stat& st) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
@@ -259,9 +263,7 @@ bool PosixHost::open_standard_streams() {
     // The lower descriptors are open by now, so this one comes next.
     int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
     if (null < 0) {
-      std::string message = messages::cant_open("/dev/null");
-      write_all(STDERR_FILENO, {reinterpret_cast<const unsigned char*>(message.data()),
-                                message.size()});
+      write_text(STDERR_FILENO, messages::cant_open("/dev/null"));
       return false;
     }
     if (null != fd) {
@@ -284,13 +286,9 @@ void PosixHost::clear_screen() {
   if (isatty(STDOUT_FILENO) == 1) put_stdout("\x1b[H\x1b[2J");
 }
 
-void PosixHost::put_stdout(std::string_view text) {
-  write_all(STDOUT_FILENO, {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
-}
+void PosixHost::put_stdout(std::string_view text) { write_text(STDOUT_FILENO, text); }
 
-void PosixHost::put_stderr(std::string_view text) {
-  write_all(STDERR_FILENO, {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
-}
+void PosixHost::put_stderr(std::string_view text) { write_text(STDERR_FILENO, text); }
 
 std::unique_ptr<InputFile> PosixHost::open_input(const std::string& name) {
   if (has_drive(name)) return nullptr;

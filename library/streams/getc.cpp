@@ -3,22 +3,34 @@
 
 namespace toollib::detail {
 
-// Fetches the next block; at the end of input supplies the LINE_END that a
-// last unterminated line lacks, then EOF_MARK on every call.
-Char refill(int fd) {
-  if (static_cast<unsigned>(fd) > FD_MAX) return EOF_MARK;
+namespace {
+
+// The LINE_END supplied after a last line that has none.
+constexpr unsigned char SUPPLIED_LINE_END[] = {'\n'};
+
+}  // namespace
+
+bool fill(int fd) {
+  if (static_cast<unsigned>(fd) > FD_MAX) return false;
   Descriptor& d = fdtable[fd];
-  if (d.mode != MODE_READ || d.exhausted) return EOF_MARK;
+  if (d.mode != MODE_READ || d.exhausted) return false;
   if (d.rcur != nullptr && d.rcur != d.block.get()) d.last = d.rcur[-1];
   std::size_t got = d.file->read(d.block.get(), READ_BLOCK);
   if (got == 0) {
     d.exhausted = true;
-    d.rcur = d.rend = nullptr;
-    return d.last == '\n' ? EOF_MARK : LINE_END;
+    if (d.last == '\n') {
+      d.rcur = d.rend = nullptr;
+      return false;
+    }
+    d.rcur = SUPPLIED_LINE_END;
+    d.rend = d.rcur + 1;
+    return true;
   }
   d.rcur = d.block.get();
   d.rend = d.rcur + got;
-  return bytechar(*d.rcur++);
+  return true;
 }
+
+Char refill(int fd) { return fill(fd) ? bytechar(*fdtable[fd].rcur++) : EOF_MARK; }
 
 }  // namespace toollib::detail

@@ -11,20 +11,15 @@ bool getlongline(Line& s, int fd) {
   s.clear();
   if (static_cast<unsigned>(fd) > FD_MAX) return false;
   detail::Descriptor& d = detail::fdtable[fd];
-  for (;;) {
-    if (d.rcur != d.rend) {
-      std::size_t left = static_cast<std::size_t>(d.rend - d.rcur);
-      auto nl = static_cast<const unsigned char*>(std::memchr(d.rcur, '\n', left));
-      const unsigned char* stop = nl != nullptr ? nl + 1 : d.rend;
-      s.append(d.rcur, stop);
-      d.rcur = stop;
-      if (nl != nullptr) return true;
-    }
-    Char c = detail::refill(fd);
-    if (c == EOF_MARK) return false;
-    s.append(c);
-    if (c == LINE_END) return true;
+  while (d.rcur != d.rend || detail::fill(fd)) {
+    std::size_t left = static_cast<std::size_t>(d.rend - d.rcur);
+    auto nl = static_cast<const unsigned char*>(std::memchr(d.rcur, '\n', left));
+    const unsigned char* stop = nl != nullptr ? nl + 1 : d.rend;
+    s.append(d.rcur, stop);
+    d.rcur = stop;
+    if (nl != nullptr) return true;
   }
+  return false;
 }
 
 }  // namespace toollib
