@@ -1,6 +1,6 @@
 #!/bin/sh
-# The main demonstration: the counters and parrox on the bundled sample, with
-# the library's brace redirection, then detamp restoring a squeezed sample.
+# The main demonstration: sort, the counters and parrox on the bundled sample,
+# with the library's brace redirection, then detamp restoring a squeezed sample.
 # Usage: demo.sh [bindir]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,6 +30,12 @@ show glyphtally '{ledger.txt'
 show rowtally '{ledger.txt' '}lines.txt'
 show cat lines.txt
 show parrox 'files here:' '*.txt'
+
+# sort reads and writes through brace redirection too: the ledger ordered on
+# its whole lines, then on the characters from position 5 on.
+show sort '{ledger.txt' '}sorted.txt'
+show cat sorted.txt
+show sort '{ledger.txt' 5
 
 # detamp restores the bundled squeezed sample (made by the project's squeezer)
 # under its stored name, with its stored date, and then refuses to overwrite it.

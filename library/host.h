@@ -59,6 +59,13 @@ class Host {
   virtual std::unique_ptr<HostFile> openwrite(const std::string& name) = 0;
   // Names of the regular files in the current directory, in directory order.
   virtual std::vector<std::string> listfiles() = 0;
+  // Deletes the named file.
+  virtual void deletefile(const std::string& name) = 0;
+  // Creates a fresh private directory for the program's temporary files and
+  // makes it the place of relative names given to openread, openwrite and
+  // deletefile from now on. The directory and everything in it are removed at
+  // the end of the program, whichever way it ends.
+  virtual void useprivatedir() = 0;
 };
 
 // The host every library routine uses; set by the program frame (or a test).
@@ -67,9 +74,17 @@ void usehost(Host& h);
 
 // The real host: the program's arguments, the process's standard streams,
 // POSIX files and the current directory.
+//
+// Its private directory is made in TMPDIR (or /tmp when that is unset or
+// empty) and removed by the destructor; SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGPIPE and SIGXFSZ remove it too and then take their default effect,
+// unless the program was started with the signal ignored.
 class PosixHost : public Host {
  public:
   PosixHost(int argc, char** argv);
+  ~PosixHost() override;
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
   std::string commandtext() override;
   std::unique_ptr<HostFile> stdinput() override;
   std::unique_ptr<HostFile> stdoutput() override;
@@ -77,9 +92,15 @@ class PosixHost : public Host {
   std::unique_ptr<HostFile> openread(const std::string& name) override;
   std::unique_ptr<HostFile> openwrite(const std::string& name) override;
   std::vector<std::string> listfiles() override;
+  void deletefile(const std::string& name) override;
+  void useprivatedir() override;
 
  private:
+  // Where a name given to openread, openwrite or deletefile lies.
+  std::string place(const std::string& name) const;
+
   std::vector<std::string> args_;
+  std::string privatedir_;  // empty until useprivatedir
 };
 
 }  // namespace toollib

@@ -8,6 +8,8 @@
 //   getlongline      one whole line of any length into a Line.
 //   getrun           the next characters of a descriptor as a run of raw bytes,
 //                    for tools that look at every character in bulk.
+//   getlinebytes     one whole line of any length, appended to a byte string.
+//   putrun           write a run of raw bytes, as putcf would each of them.
 //   putstr           the text of a String.
 //   flush            hand pending output of one (2..10) or all (0) writers over.
 //   error            one message line on the error stream, then the end.
@@ -22,6 +24,7 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "library/host.h"
@@ -121,6 +124,10 @@ bool getlongline(Line& s, int fd);
 // they came from: a NUL byte stands for NUL_MARK and "\n" for LINE_END (also
 // the LINE_END supplied after a last line without one). Empty at the end.
 std::span<const unsigned char> getrun(int fd);
+// Appends the bytes of the next whole line of fd to buf, "\n" for its LINE_END
+// (also the one supplied after a last line without it); false at the end.
+bool getlinebytes(std::string& buf, int fd);
+void putrun(std::span<const unsigned char> run, int fd);
 void putstr(const String& s, int fd);
 void flush(int fd);
 [[noreturn]] void error(std::string_view message);

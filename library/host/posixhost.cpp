@@ -1,5 +1,6 @@
 // POSIX implementation of the host layer.
 #include "library/host.h"
+#include "library/host/cleanup.h"
 #include "library/streams.h"
 
 #include <dirent.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace toollib {
@@ -67,6 +69,28 @@ class PosixFile : public HostFile {
 
 PosixHost::PosixHost(int argc, char** argv) : args_(argv + (argc > 0 ? 1 : 0), argv + argc) {}
 
+PosixHost::~PosixHost() {
+  if (!privatedir_.empty()) detail::cleanupnow();
+}
+
+// The directory is made and listed for cleanup with the signals blocked, so
+// that no signal can come between and leave it behind.
+void PosixHost::useprivatedir() {
+  if (!privatedir_.empty()) return;
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string base = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  std::string path = base + "/bracetools-XXXXXX";
+  detail::SignalBlock block;
+  if (::mkdtemp(path.data()) == nullptr) throw HostError(reason(base));
+  if (!detail::cleanuponsignal(path)) {
+    int failure = errno;
+    ::rmdir(path.c_str());
+    errno = failure;
+    throw HostError(reason(path));
+  }
+  privatedir_ = path;
+}
+
 // The arguments joined by single blanks. An argument holding a blank or a tab
 // but no quote character is wrapped in double quotes so that it stays one word.
 std::string PosixHost::commandtext() {
@@ -101,16 +125,28 @@ std::unique_ptr<HostFile> PosixHost::console() {
   return std::make_unique<PosixFile>(2, "standard error", false);
 }
 
+std::string PosixHost::place(const std::string& name) const {
+  if (privatedir_.empty() || name.starts_with('/')) return name;
+  return privatedir_ + "/" + name;
+}
+
 std::unique_ptr<HostFile> PosixHost::openread(const std::string& name) {
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw HostError(reason(name));
-  return std::make_unique<PosixFile>(fd, name, true);
+  std::string path = place(name);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw HostError(reason(path));
+  return std::make_unique<PosixFile>(fd, path, true);
 }
 
 std::unique_ptr<HostFile> PosixHost::openwrite(const std::string& name) {
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) throw HostError(reason(name));
-  return std::make_unique<PosixFile>(fd, name, true);
+  std::string path = place(name);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) throw HostError(reason(path));
+  return std::make_unique<PosixFile>(fd, path, true);
+}
+
+void PosixHost::deletefile(const std::string& name) {
+  std::string path = place(name);
+  if (::unlink(path.c_str()) != 0) throw HostError(reason(path));
 }
 
 std::vector<std::string> PosixHost::listfiles() {

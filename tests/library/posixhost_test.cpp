@@ -225,6 +225,57 @@ TEST_F(PosixHostDirectory, ExpandsAPatternOnTheCurrentDirectory) {
   EXPECT_EQ(libtest::arguments(), (std::vector<std::string>{"first", "A.TXT", "b.txt", "last"}));
 }
 
+// The private directory: made fresh in TMPDIR, the place of relative names
+// from then on (absolute ones stay as they are), and gone with everything in
+// it when the host is.
+TEST(PosixHostPrivateDir, HoldsRelativeNamesAndGoesWithTheHost) {
+  testsupport::TempDir tmp;
+  testsupport::TempDir cwd;
+  std::string saved = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  {
+    Argv a({});
+    toollib::PosixHost h(a.argc(), a.argv());
+    h.useprivatedir();
+    h.openwrite("stemp1")->write(reinterpret_cast<const unsigned char*>("run\n"), 4);
+    h.openwrite("stemp2");
+    h.openwrite((cwd / "outside").string());
+    h.deletefile("stemp2");
+    std::vector<std::filesystem::path> made;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path())) made.push_back(e.path());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].filename().string().rfind("bracetools-", 0), 0u);
+    EXPECT_EQ(tmp.read(made[0].filename() / "stemp1"), "run\n");
+    EXPECT_FALSE(std::filesystem::exists(made[0] / "stemp2"));
+    EXPECT_TRUE(std::filesystem::exists(cwd / "outside"));
+    EXPECT_THROW(h.deletefile("stemp2"), toollib::HostError);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  if (saved.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", saved.c_str(), 1);
+}
+
+TEST(PosixHostPrivateDir, AMissingTmpdirIsAHostErrorNamingIt) {
+  testsupport::TempDir tmp;
+  std::string missing = (tmp / "missing").string();
+  std::string saved = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "";
+  setenv("TMPDIR", missing.c_str(), 1);
+  Argv a({});
+  toollib::PosixHost h(a.argc(), a.argv());
+  try {
+    h.useprivatedir();
+    ADD_FAILURE() << "no failure";
+  } catch (const toollib::HostError& e) {
+    EXPECT_EQ(std::string(e.what()), missing + ": No such file or directory");
+  }
+  if (saved.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", saved.c_str(), 1);
+}
+
 void fails() { toollib::error("boom"); }
 
 // The one death test: the real program end after error.

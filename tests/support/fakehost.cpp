@@ -65,13 +65,22 @@ std::unique_ptr<toollib::HostFile> FakeHost::console() {
   return std::make_unique<FakeFile>(*this, nullptr, &err, "standard error", std::nullopt);
 }
 
-std::unique_ptr<toollib::HostFile> FakeHost::openread(const std::string& name) {
+std::string FakeHost::place(const std::string& name) const {
+  if (privatedir.empty() || name.starts_with('/')) return name;
+  return privatedir + "/" + name;
+}
+
+std::unique_ptr<toollib::HostFile> FakeHost::openread(const std::string& relative) {
+  std::string name = place(relative);
+  if (refused.contains(name)) throw toollib::HostError(name + ": Permission denied");
   auto it = files.find(name);
   if (it == files.end()) throw toollib::HostError(name + ": No such file or directory");
   return std::make_unique<FakeFile>(*this, &it->second, nullptr, name, idof(name));
 }
 
-std::unique_ptr<toollib::HostFile> FakeHost::openwrite(const std::string& name) {
+std::unique_ptr<toollib::HostFile> FakeHost::openwrite(const std::string& relative) {
+  std::string name = place(relative);
+  if (refused.contains(name)) throw toollib::HostError(name + ": Permission denied");
   std::string& contents = files[name];
   return std::make_unique<FakeFile>(*this, nullptr, &contents, name, idof(name));
 }
@@ -82,5 +91,12 @@ std::vector<std::string> FakeHost::listfiles() {
   for (const auto& entry : files) names.push_back(entry.first);
   return names;
 }
+
+void FakeHost::deletefile(const std::string& relative) {
+  std::string name = place(relative);
+  if (files.erase(name) == 0) throw toollib::HostError(name + ": No such file or directory");
+}
+
+void FakeHost::useprivatedir() { privatedir = "private"; }
 
 }  // namespace testsupport

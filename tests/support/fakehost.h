@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class FakeHost : public toollib::Host {
   std::size_t reads = 0;                     // read requests served
   std::size_t writes = 0;                    // write requests served
   bool fullout = false;                      // standard output fails every write
+  std::set<std::string> refused;             // names that can be neither opened nor created
+  std::string privatedir;                    // set by useprivatedir, "private" then
 
   std::string commandtext() override { return command; }
   std::unique_ptr<toollib::HostFile> stdinput() override;
@@ -33,6 +36,13 @@ class FakeHost : public toollib::Host {
   std::unique_ptr<toollib::HostFile> openread(const std::string& name) override;
   std::unique_ptr<toollib::HostFile> openwrite(const std::string& name) override;
   std::vector<std::string> listfiles() override;
+  // Erases the file from files; a missing one is a HostError.
+  void deletefile(const std::string& name) override;
+  // From now on a relative name means "private/name" in files.
+  void useprivatedir() override;
+
+ private:
+  std::string place(const std::string& name) const;
 };
 
 }  // namespace testsupport

@@ -65,6 +65,7 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
   std::vector<char*> argv;
   argv.push_back(abs.data());
   std::vector<std::string> copies(args);
+  std::vector<std::string> env(options.env);
   for (auto& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -78,6 +79,7 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
     if (options.close_stdout) close(1);
     if (options.close_stderr) close(2);
     signal(SIGPIPE, SIG_DFL);
+    for (auto& e : env) putenv(e.data());
     if (chdir(dir.c_str()) != 0) _exit(126);
     execv(abs.c_str(), argv.data());
     _exit(127);

@@ -36,6 +36,8 @@ struct RunOptions {
   bool close_stdin = false;
   bool close_stdout = false;
   bool close_stderr = false;
+  // NAME=VALUE entries added to (or replacing in) the program's environment.
+  std::vector<std::string> env;
 };
 
 Result run(const std::filesystem::path& program, const std::vector<std::string>& args,

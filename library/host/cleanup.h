@@ -1,0 +1,33 @@
+// The cleanup list of the POSIX host: the private directory that must not
+// outlive the program, whether it ends normally or by a signal.
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+
+namespace toollib::detail {
+
+// Blocks the cleanup signals for as long as it lives.
+class SignalBlock {
+ public:
+  SignalBlock();
+  ~SignalBlock();
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Puts dir on the list and makes the cleanup signals (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ) empty and remove it before they take
+// their default effect. A signal that was ignored at start stays ignored.
+// False (errno set) when the directory cannot be opened or its path does
+// not fit the list's fixed buffer.
+bool cleanuponsignal(const std::string& dir);
+
+// Empties and removes the directory on the list now, and clears the list.
+void cleanupnow();
+
+}  // namespace toollib::detail

@@ -1,0 +1,173 @@
+// A plain model of sort's algorithm, written as directly as it is described
+// and independently of the program: runs collected under the line and cell
+// limits, each sorted by the quicksort whose pivot is the last line, written
+// to a queue of runs, and the five oldest runs merged through the heap of
+// their current lines until one run is left. Lines are the bytes of each
+// input line with its "\n"; a key compares the codes of its cells, a NUL byte
+// as 256, up to the STRING_END after the line.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sorttest {
+
+class Model {
+ public:
+  Model(int startpos, int endpos) : startpos_(startpos), endpos_(endpos) {}
+
+  std::string sort(const std::string& input) const {
+    std::vector<std::string> lines = split(input);
+    std::deque<std::vector<std::string>> runs;
+    std::size_t at = 0;
+    bool ended = false;
+    while (!ended) {
+      std::vector<std::string> run;
+      long next = 1;
+      do {
+        ended = at == lines.size();
+        if (!ended) {
+          run.push_back(lines[at++]);
+          next += static_cast<long>(run.back().size()) + 1;
+        }
+      } while (next < 9900 && run.size() < 300 && !ended);
+      quicksort(run);
+      runs.push_back(std::move(run));
+    }
+    while (runs.size() > 1) {
+      std::vector<std::vector<std::string>> group;
+      while (group.size() < 5 && !runs.empty()) {
+        group.push_back(std::move(runs.front()));
+        runs.pop_front();
+      }
+      runs.push_back(merge(group));
+    }
+    std::string out;
+    for (const std::string& line : runs.front()) out += line;
+    return out;
+  }
+
+  // The cells of a line: its byte codes (NUL as 256), then STRING_END.
+  static std::vector<int> cells(const std::string& line) {
+    std::vector<int> c;
+    for (unsigned char b : line) c.push_back(b == 0 ? 256 : b);
+    c.push_back(0);
+    return c;
+  }
+
+  int keycmp(const std::string& a, const std::string& b) const {
+    std::vector<int> p = cells(a), q = cells(b);
+    std::size_t i = 0, j = 0;
+    for (int k = 1; k < startpos_ && p[i] != 0; ++k) ++i;
+    for (int k = 1; k < startpos_ && q[j] != 0; ++k) ++j;
+    int left = endpos_ - startpos_;
+    while (p[i] == q[j] && p[i] != 0 && left >= 1) {
+      ++i;
+      ++j;
+      --left;
+    }
+    if (p[i] == q[j]) return 0;
+    if (p[i] == 0) return -1;
+    if (q[j] == 0) return 1;
+    return p[i] < q[j] ? -1 : 1;
+  }
+
+ private:
+  static std::vector<std::string> split(const std::string& input) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : input) {
+      line += c;
+      if (c == '\n') {
+        lines.push_back(line);
+        line.clear();
+      }
+    }
+    if (!line.empty()) lines.push_back(line + "\n");
+    return lines;
+  }
+
+  // t[1..n] in the quicksort's order; t[0] is unused.
+  void sortrange(std::vector<const std::string*>& t, int lo, int hi) const {
+    if (lo >= hi) return;
+    int i = lo, j = hi;
+    const std::string* pivot = t[hi];
+    do {
+      while (i < j && keycmp(*t[i], *pivot) <= 0) ++i;
+      while (j > i && keycmp(*t[j], *pivot) >= 0) --j;
+      if (i < j) std::swap(t[i], t[j]);
+    } while (i < j);
+    std::swap(t[i], t[hi]);
+    if (i - lo < hi - i) {
+      sortrange(t, lo, i - 1);
+      sortrange(t, i + 1, hi);
+    } else {
+      sortrange(t, i + 1, hi);
+      sortrange(t, lo, i - 1);
+    }
+  }
+
+  void quicksort(std::vector<std::string>& run) const {
+    std::vector<const std::string*> t{nullptr};
+    for (const std::string& line : run) t.push_back(&line);
+    sortrange(t, 1, static_cast<int>(run.size()));
+    std::vector<std::string> sorted;
+    for (std::size_t k = 1; k < t.size(); ++k) sorted.push_back(*t[k]);
+    run = std::move(sorted);
+  }
+
+  std::vector<std::string> merge(const std::vector<std::vector<std::string>>& group) const {
+    // heap[1..n]: the runs with a current line; next[r] is run r's next line.
+    std::vector<std::size_t> next(group.size(), 0);
+    std::vector<const std::string*> current{nullptr};
+    std::vector<std::size_t> owner{0};
+    for (std::size_t r = 0; r < group.size(); ++r) {
+      if (group[r].empty()) continue;
+      current.push_back(&group[r][0]);
+      owner.push_back(r);
+      next[r] = 1;
+    }
+    int n = static_cast<int>(current.size()) - 1;
+    // Sort the first lines with the quicksort, keeping each line's owner.
+    std::vector<const std::string*> t = current;
+    sortrange(t, 1, n);
+    std::vector<std::size_t> heap{0};
+    std::vector<bool> taken(owner.size(), false);
+    for (int k = 1; k <= n; ++k)
+      for (std::size_t m = 1; m < current.size(); ++m)
+        if (!taken[m] && current[m] == t[k]) {
+          taken[m] = true;
+          heap.push_back(owner[m]);
+          break;
+        }
+    auto line = [&](std::size_t r) -> const std::string& { return group[r][next[r] - 1]; };
+    std::vector<std::string> out;
+    while (n >= 1) {
+      std::size_t r = heap[1];
+      out.push_back(line(r));
+      if (next[r] < group[r].size()) {
+        ++next[r];
+      } else {
+        heap[1] = heap[n];
+        --n;
+      }
+      int i = 1, j = 2;
+      while (j <= n) {
+        if (j < n && keycmp(line(heap[j]), line(heap[j + 1])) > 0) ++j;
+        if (keycmp(line(heap[i]), line(heap[j])) <= 0) break;
+        std::swap(heap[i], heap[j]);
+        i = j;
+        j = 2 * i;
+      }
+    }
+    return out;
+  }
+
+  int startpos_;
+  int endpos_;
+};
+
+}  // namespace sorttest

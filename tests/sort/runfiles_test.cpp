@@ -1,0 +1,261 @@
+// sort's run files live in a private directory made for each execution in
+// TMPDIR: a user's own stemp1 is never touched, two sorts never meet, a
+// read-only working directory does not matter, and the directory is gone
+// after every end: normal, a message, a write failure, and each cleanup
+// signal, after which the signal takes its default effect.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// n numbered lines in descending order, ten runs' worth for n = 3000.
+std::string lines(int n) {
+  std::string s;
+  for (int k = n; k >= 1; --k) s += "line " + std::to_string(100000 + k) + "\n";
+  return s;
+}
+
+std::string ascending(int n) {
+  std::string s;
+  for (int k = 1; k <= n; ++k) s += "line " + std::to_string(100000 + k) + "\n";
+  return s;
+}
+
+// Everything under dir, as paths relative to it.
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    names.push_back(fs::relative(e.path(), dir).string());
+  return names;
+}
+
+// A working directory and a TMPDIR of the test's own.
+struct Place {
+  testsupport::TempDir cwd;
+  testsupport::TempDir tmp;
+  testsupport::RunOptions options(std::string input = "") const {
+    testsupport::RunOptions o;
+    o.input = std::move(input);
+    o.cwd = cwd.path();
+    o.env = {"TMPDIR=" + tmp.path().string()};
+    return o;
+  }
+};
+
+TEST(SortRunFiles, NoneIsLeftAfterANormalEnd) {
+  Place p;
+  testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, p.options(lines(3000)));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == ascending(3000));
+  EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+  EXPECT_EQ(entries(p.cwd.path()), std::vector<std::string>{});
+}
+
+TEST(SortRunFiles, AUsersStemp1IsLeftAlone) {
+  Place p;
+  p.cwd.write("stemp1", "mine\n");
+  p.cwd.write("stemp2", "also mine\n");
+  testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, p.options(lines(700)));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == ascending(700));
+  EXPECT_EQ(p.cwd.read("stemp1"), "mine\n");
+  EXPECT_EQ(p.cwd.read("stemp2"), "also mine\n");
+  EXPECT_EQ(entries(p.cwd.path()).size(), 2u);
+}
+
+TEST(SortRunFiles, AReadOnlyWorkingDirectoryDoesNotMatter) {
+  Place p;
+  fs::permissions(p.cwd.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, p.options(lines(700)));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == ascending(700));
+  EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+}
+
+TEST(SortRunFiles, TwoSortsInOneDirectoryDoNotMeet) {
+  Place p;
+  std::string a = lines(2500);
+  std::string b;
+  for (int k = 2500; k >= 1; --k) b += "other " + std::to_string(100000 + k) + "\n";
+  testsupport::Result ra, rb;
+  testsupport::RunOptions oa = p.options(a), ob = p.options(b);
+  std::thread ta([&] { ra = testsupport::run(testsupport::program("sort"), {}, oa); });
+  std::thread tb([&] { rb = testsupport::run(testsupport::program("sort"), {}, ob); });
+  ta.join();
+  tb.join();
+  EXPECT_TRUE(ra.out == ascending(2500));
+  std::string wantb;
+  for (int k = 1; k <= 2500; ++k) wantb += "other " + std::to_string(100000 + k) + "\n";
+  EXPECT_TRUE(rb.out == wantb);
+  EXPECT_EQ(ra.status + rb.status, 0);
+  EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+}
+
+TEST(SortRunFiles, AnUnusableTmpdirIsOneLineNamingIt) {
+  Place p;
+  testsupport::RunOptions o = p.options("b\na\n");
+  std::string missing = (p.tmp.path() / "missing").string();
+  o.env = {"TMPDIR=" + missing};
+  testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, missing + ": No such file or directory\n");
+}
+
+TEST(SortRunFiles, AFullStandardOutputIsAWriteFailureAndLeavesNothing) {
+  Place p;
+  testsupport::RunOptions o = p.options(lines(700));
+  o.stdout_file = "/dev/full";
+  testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "standard output: No space left on device\n");
+  EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+}
+
+TEST(SortRunFiles, AReaderThatIsGoneEndsSortBySigpipeAndLeavesNothing) {
+  Place p;
+  testsupport::RunOptions o = p.options(lines(700));
+  o.stdout_broken_pipe = true;
+  testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
+  EXPECT_EQ(r.status, 128 + SIGPIPE);
+  EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+}
+
+// The program started under a limit of its own (open files, file size), with
+// a signal ignored or not; waits for it and gives its status as run() does.
+struct Limited {
+  int resource;
+  rlim_t limit;
+  bool ignore_sigxfsz = false;
+};
+
+testsupport::Result runlimited(const Place& p, const std::string& input, const Limited& l) {
+  testsupport::TempDir io;
+  io.write("in", input);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = ::open((io.path() / "in").c_str(), O_RDONLY);
+    int out = ::open((io.path() / "out").c_str(), O_WRONLY | O_CREAT, 0666);
+    int err = ::open((io.path() / "err").c_str(), O_WRONLY | O_CREAT, 0666);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    if (chdir(p.cwd.path().c_str()) != 0) _exit(126);
+    setenv("TMPDIR", p.tmp.path().c_str(), 1);
+    signal(SIGXFSZ, l.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
+    struct rlimit rl = {l.limit, l.limit};
+    setrlimit(l.resource, &rl);
+    std::string prog = testsupport::program("sort").string();
+    execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  testsupport::Result r;
+  r.out = io.read("out");
+  r.err = io.read("err");
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+// With few descriptors the merge cannot open its files: the run file's name
+// and the library's message, status 1, and still no run file left.
+TEST(SortRunFiles, ARunFileThatCannotBeHadIsNamedAndNothingIsLeft) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to report with";
+#endif
+  struct Case {
+    std::string name;
+    rlim_t files;  // descriptors 0..files-1: the standard three, the directory's, the rest
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the fifth input of the first merge", 8, "stemp5: cannot open file\n"},
+      {"the output of the first merge", 9, "stemp7: cannot create file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place p;
+    testsupport::Result r = runlimited(p, lines(1500), {RLIMIT_NOFILE, c.files});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.want);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+  }
+}
+
+// A file-size limit below one run: SIGXFSZ ends sort after the cleanup, or,
+// when sort was started with it ignored, the failed write is reported.
+TEST(SortRunFiles, AFileSizeLimitLeavesNothing) {
+  Place p;
+  testsupport::Result killed = runlimited(p, lines(280), {RLIMIT_FSIZE, 2048});
+  EXPECT_EQ(killed.status, 128 + SIGXFSZ);
+  EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+
+  testsupport::Result failed = runlimited(p, lines(280), {RLIMIT_FSIZE, 2048, true});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find(": File too large\n"), std::string::npos) << failed.err;
+  EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << "one line";
+  EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+}
+
+// Each cleanup signal, sent while sort waits for more input with run files
+// on disk, removes them and the directory and then ends sort.
+TEST(SortRunFiles, EachCleanupSignalRemovesTheRunFilesFirst) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(sig));
+    Place p;
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      int null = ::open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      ::close(in[0]);
+      ::close(in[1]);
+      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(s, SIG_DFL);
+      if (chdir(p.cwd.path().c_str()) != 0) _exit(126);
+      setenv("TMPDIR", p.tmp.path().c_str(), 1);
+      std::string prog = testsupport::program("sort").string();
+      execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::close(in[0]);
+    std::string text = lines(1000);
+    ASSERT_EQ(write(in[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    // Wait for the private directory and three run files in it.
+    bool ready = false;
+    for (int tries = 0; tries < 500 && !ready; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ready = entries(p.tmp.path()).size() >= 4;
+    }
+    EXPECT_TRUE(ready) << "run files appeared";
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ::close(in[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
