@@ -8,4 +8,10 @@ int index(const String& s, Char c) {
   return 0;
 }
 
+std::size_t index(const Line& s, Char c) {
+  for (std::size_t i = 1; i <= s.length(); ++i)
+    if (s[i] == c) return i;
+  return 0;
+}
+
 }  // namespace toollib
