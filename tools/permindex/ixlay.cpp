@@ -6,7 +6,9 @@
 // column 41. Text that does not fit on its side wraps round to the other end
 // of the ring, later characters replacing earlier ones. A line of any length
 // is laid out whole; a line without ROT_MARK ends in column 39.
+#include <array>
 #include <cstddef>
+#include <span>
 
 #include "library/streams.h"
 #include "library/text.h"
@@ -18,36 +20,36 @@ namespace {
 using permindex::ROT_MARK;
 using toollib::Char;
 using toollib::Line;
-using toollib::String;
 
 constexpr int WIDTH = 79;        // columns of the ring
 constexpr int RIGHT_END = 39;    // where the text after the marker ends
 constexpr int LEFT_START = 41;   // where the index word begins
 
 // Lays out one line whose last character is its LINE_END and writes it,
-// without trailing blanks.
+// without trailing blanks. The ring holds bytes (the low 8 bits of each
+// character) so that the line goes out as one run.
 void layout(const Line& lin) {
-  String out;
-  for (int p = 1; p <= WIDTH; ++p) out[p] = ' ';
+  std::array<unsigned char, WIDTH + 1> ring;  // columns 1..79, then room for the line end
+  ring.fill(' ');
+  auto put = [&ring](int p, Char c) { ring[static_cast<std::size_t>(p - 1)] = static_cast<unsigned char>(c & 0xFF); };
   std::size_t f = toollib::index(lin, ROT_MARK);
   std::size_t m = lin.length() - 1;
 
   int p = RIGHT_END;
   for (std::size_t q = m; q > f; --q) {
-    out[p] = lin[q];
+    put(p, lin[q]);
     if (--p < 1) p = WIDTH;
   }
   p = LEFT_START;
   for (std::size_t q = 1; q < f; ++q) {
-    out[p] = lin[q];
-    p = p % WIDTH + 1;
+    put(p, lin[q]);
+    if (++p > WIDTH) p = 1;
   }
 
-  int last = WIDTH;
-  while (last >= 1 && out[last] == ' ') --last;
-  out[last + 1] = toollib::STRING_END;
-  toollib::putstr(out, toollib::FD_STDOUT);
-  toollib::putc(toollib::LINE_END);
+  std::size_t last = WIDTH;
+  while (last >= 1 && ring[last - 1] == ' ') --last;
+  ring[last] = toollib::LINE_END;
+  toollib::putrun(std::span(ring.data(), last + 1), toollib::FD_STDOUT);
 }
 
 void ixlay() {

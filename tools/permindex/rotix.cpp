@@ -4,6 +4,8 @@
 // Sorted, the rotations are ordered by the words they begin with; ixlay lays
 // them out again. Lines of any length are rotated whole.
 #include <cstddef>
+#include <span>
+#include <string>
 
 #include "library/streams.h"
 #include "library/utils.h"
@@ -19,20 +21,25 @@ using toollib::STRING_END;
 
 bool textend(Char c) { return c == LINE_END || c == STRING_END; }
 
-// The rotation of lin that starts at position i, as one output line.
-void putrot(const Line& lin, std::size_t i) {
-  for (std::size_t k = i; !textend(lin[k]); ++k) toollib::putc(lin[k]);
+// The rotation of a line's text that starts at position i (from 1), as one
+// output line. The text is in bytes so that both parts go out as runs.
+void putrot(std::span<const unsigned char> text, std::size_t i) {
+  toollib::putrun(text.subspan(i - 1), toollib::FD_STDOUT);
   toollib::putc(ROT_MARK);
-  for (std::size_t k = 1; k < i; ++k) toollib::putc(lin[k]);
+  toollib::putrun(text.first(i - 1), toollib::FD_STDOUT);
   toollib::putc(LINE_END);
 }
 
 // One rotation per word start, from left to right.
 void rotline(const Line& lin) {
+  std::size_t n = 0;
+  while (!textend(lin[n + 1])) ++n;
+  const std::string bytes = lin.bytes();
+  const std::span text(reinterpret_cast<const unsigned char*>(bytes.data()), n);
   std::size_t i = 1;
-  while (!textend(lin[i])) {
+  while (i <= n) {
     if (toollib::isalphanum(lin[i])) {
-      putrot(lin, i);
+      putrot(text, i);
       while (toollib::isalphanum(lin[i])) ++i;
     } else {
       ++i;
