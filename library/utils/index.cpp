@@ -1,5 +1,7 @@
 #include "library/utils.h"
 
+#include <algorithm>
+
 namespace toollib {
 
 int index(const String& s, Char c) {
@@ -9,9 +11,9 @@ int index(const String& s, Char c) {
 }
 
 std::size_t index(const Line& s, Char c) {
-  for (std::size_t i = 1; i <= s.length(); ++i)
-    if (s[i] == c) return i;
-  return 0;
+  std::span<const Char> text = s.text();
+  auto at = std::find(text.begin(), text.end(), c);
+  return at == text.end() ? 0 : static_cast<std::size_t>(at - text.begin()) + 1;
 }
 
 }  // namespace toollib

@@ -6,6 +6,7 @@
 // column 41. Text that does not fit on its side wraps round to the other end
 // of the ring, later characters replacing earlier ones. A line of any length
 // is laid out whole; a line without ROT_MARK ends in column 39.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -21,31 +22,61 @@ using permindex::ROT_MARK;
 using toollib::Char;
 using toollib::Line;
 
-constexpr int WIDTH = 79;        // columns of the ring
-constexpr int RIGHT_END = 39;    // where the text after the marker ends
-constexpr int LEFT_START = 41;   // where the index word begins
+constexpr std::ptrdiff_t WIDTH = 79;       // columns of the ring
+constexpr std::ptrdiff_t RIGHT_END = 39;   // where the text after the marker ends
+constexpr std::ptrdiff_t LEFT_START = 41;  // where the index word begins
 
-// Lays out one line whose last character is its LINE_END and writes it,
-// without trailing blanks. The ring holds bytes (the low 8 bits of each
-// character) so that the line goes out as one run.
+// Columns 1..79 as bytes (the low 8 bits of each character), then room for
+// the line end, so that a laid-out line goes out as one run.
+using Ring = std::array<unsigned char, WIDTH + 1>;
+
+// The column that n columns after column 1 stands for, n of any sign.
+std::ptrdiff_t column(std::ptrdiff_t n) { return (n % WIDTH + WIDTH) % WIDTH + 1; }
+
+// Copies at most WIDTH characters onto the ring from column p on, column 79
+// followed by column 1.
+void place(Ring& ring, std::ptrdiff_t p, std::span<const Char> run) {
+  auto lowbyte = [](Char c) { return static_cast<unsigned char>(c & 0xFF); };
+  while (!run.empty()) {
+    std::size_t n = std::min(run.size(), static_cast<std::size_t>(WIDTH - p + 1));
+    std::transform(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(n),
+                   ring.begin() + (p - 1), lowbyte);
+    run = run.subspan(n);
+    p = 1;
+  }
+}
+
+// The text after the marker goes right to left from column 39, so its first
+// character lands 1 - length columns from there. Placed one by one, the
+// characters nearest the marker come last and win where the ring overlaps:
+// only the first WIDTH of them show.
+void placeright(Ring& ring, std::span<const Char> after) {
+  std::ptrdiff_t start = column(RIGHT_END - static_cast<std::ptrdiff_t>(after.size()));
+  place(ring, start, after.first(std::min(after.size(), static_cast<std::size_t>(WIDTH))));
+}
+
+// The text before the marker goes left to right from column 41; where the
+// ring overlaps the later characters win, so only the last WIDTH show.
+void placeleft(Ring& ring, std::span<const Char> before) {
+  std::size_t hidden = before.size() - std::min(before.size(), static_cast<std::size_t>(WIDTH));
+  place(ring, column(LEFT_START - 1 + static_cast<std::ptrdiff_t>(hidden)),
+        before.subspan(hidden));
+}
+
+// Lays out one line whose last character is its LINE_END and writes it
+// without trailing blanks. The text after the marker is placed first, so
+// where the two parts meet the text before the marker stays.
 void layout(const Line& lin) {
-  std::array<unsigned char, WIDTH + 1> ring;  // columns 1..79, then room for the line end
+  Ring ring;
   ring.fill(' ');
-  auto put = [&ring](int p, Char c) { ring[static_cast<std::size_t>(p - 1)] = static_cast<unsigned char>(c & 0xFF); };
+  std::span<const Char> text = lin.text().first(lin.length() - 1);
   std::size_t f = toollib::index(lin, ROT_MARK);
-  std::size_t m = lin.length() - 1;
-
-  int p = RIGHT_END;
-  for (std::size_t q = m; q > f; --q) {
-    put(p, lin[q]);
-    if (--p < 1) p = WIDTH;
+  if (f == 0) {
+    placeright(ring, text);
+  } else {
+    placeright(ring, text.subspan(f));
+    placeleft(ring, text.first(f - 1));
   }
-  p = LEFT_START;
-  for (std::size_t q = 1; q < f; ++q) {
-    put(p, lin[q]);
-    if (++p > WIDTH) p = 1;
-  }
-
   std::size_t last = WIDTH;
   while (last >= 1 && ring[last - 1] == ' ') --last;
   ring[last] = toollib::LINE_END;

@@ -3,9 +3,10 @@
 // of the line, ROT_MARK where the line ended, then the text before the word.
 // Sorted, the rotations are ordered by the words they begin with; ixlay lays
 // them out again. Lines of any length are rotated whole.
+#include <algorithm>
 #include <cstddef>
 #include <span>
-#include <string>
+#include <vector>
 
 #include "library/streams.h"
 #include "library/utils.h"
@@ -22,7 +23,7 @@ using toollib::STRING_END;
 bool textend(Char c) { return c == LINE_END || c == STRING_END; }
 
 // The rotation of a line's text that starts at position i (from 1), as one
-// output line. The text is in bytes so that both parts go out as runs.
+// output line.
 void putrot(std::span<const unsigned char> text, std::size_t i) {
   toollib::putrun(text.subspan(i - 1), toollib::FD_STDOUT);
   toollib::putc(ROT_MARK);
@@ -30,16 +31,19 @@ void putrot(std::span<const unsigned char> text, std::size_t i) {
   toollib::putc(LINE_END);
 }
 
-// One rotation per word start, from left to right.
-void rotline(const Line& lin) {
-  std::size_t n = 0;
-  while (!textend(lin[n + 1])) ++n;
-  const std::string bytes = lin.bytes();
-  const std::span text(reinterpret_cast<const unsigned char*>(bytes.data()), n);
+// One rotation per word start, from left to right. The text is turned into
+// bytes once, so that the two parts of each rotation go out as runs.
+void rotline(const Line& lin, std::vector<unsigned char>& bytes) {
+  std::span<const Char> all = lin.text();
+  std::span<const Char> text = all.first(static_cast<std::size_t>(
+      std::find_if(all.begin(), all.end(), textend) - all.begin()));
+  bytes.resize(text.size());
+  std::transform(text.begin(), text.end(), bytes.begin(),
+                 [](Char c) { return static_cast<unsigned char>(c & 0xFF); });
   std::size_t i = 1;
-  while (i <= n) {
+  while (i <= text.size()) {
     if (toollib::isalphanum(lin[i])) {
-      putrot(text, i);
+      putrot(bytes, i);
       while (toollib::isalphanum(lin[i])) ++i;
     } else {
       ++i;
@@ -49,7 +53,8 @@ void rotline(const Line& lin) {
 
 void rotix() {
   Line lin;
-  while (toollib::getlongline(lin, toollib::FD_STDIN)) rotline(lin);
+  std::vector<unsigned char> bytes;
+  while (toollib::getlongline(lin, toollib::FD_STDIN)) rotline(lin, bytes);
 }
 
 }  // namespace
