@@ -126,7 +126,7 @@ m_ixlay=$(printf '%s\n' "${t_ixlay[@]}" | median)
 
 printf 'text: %s (%d lines, %d bytes), %d repetitions each, median wall time\n' \
   "$text" "$(wc -l <"$text")" "$(wc -c <"$text")" "$reps"
-printf 'ptx: %s\n%s\nbin: %s\n\n' "$(ptx --version 2>/dev/null | head -n 1 || echo ptx)" \
+printf 'ptx: %s\n%s\nbin: %s\n\n' "$(command -v ptx)" \
   "$sortname" "$bindir"
 printf '%-36s %8.3f s\n' "rotix | sort | ixlay (pipes)" "$m_pipe"
 printf '%-36s %8.3f s\n' "LC_ALL=C ptx -w 79" "$m_ptx"

@@ -30,7 +30,7 @@ constexpr std::ptrdiff_t LEFT_START = 41;  // where the index word begins
 // the line end, so that a laid-out line goes out as one run.
 using Ring = std::array<unsigned char, WIDTH + 1>;
 
-// The column that n columns after column 1 stands for, n of any sign.
+// The column n places after column 1 round the ring, n of any sign.
 std::ptrdiff_t column(std::ptrdiff_t n) { return (n % WIDTH + WIDTH) % WIDTH + 1; }
 
 // Copies at most WIDTH characters onto the ring from column p on, column 79
