@@ -3,7 +3,7 @@
 # made with "rotix | sort | ixlay" and with the host's "LC_ALL=C ptx -w 79",
 # side by side in one run. Prints the median wall times, the ratio ours / ptx,
 # and each stage's share of the pipeline, the stages timed one by one through
-# files.
+# files (the last writing to /dev/null, as the timed pipeline does).
 #
 # Usage: bench/permindex.sh [bindir]        (default: build/bin)
 # Environment: BENCH_LINES (lines of text, default 100000), BENCH_REPS
@@ -94,11 +94,11 @@ pipeline='"$bindir/rotix" <"$text" | "${sorter[@]}" | "$bindir/ixlay" >/dev/null
 ptx='LC_ALL=C ptx -w 79 <"$text" >/dev/null'
 stage_rotix='"$bindir/rotix" <"$text" >"$rot"'
 stage_sort='"${sorter[@]}" <"$rot" >"$sorted"'
-stage_ixlay='"$bindir/ixlay" <"$sorted" >"$index"'
+stage_ixlay='"$bindir/ixlay" <"$sorted" >/dev/null'
 
 # The index through files must be the one through pipes, and both indexes
 # must have one entry per word.
-eval "$stage_rotix"; eval "$stage_sort"; eval "$stage_ixlay"
+eval "$stage_rotix"; eval "$stage_sort"; "$bindir/ixlay" <"$sorted" >"$index"
 status=0
 if "$bindir/rotix" <"$text" | "${sorter[@]}" | "$bindir/ixlay" | cmp -s - "$index"; then
   same="the same through pipes and through files"
@@ -132,7 +132,9 @@ printf '%-36s %8.3f s\n' "rotix | sort | ixlay (pipes)" "$m_pipe"
 printf '%-36s %8.3f s\n' "LC_ALL=C ptx -w 79" "$m_ptx"
 printf '%-36s %8.2f   (goal: at most 0.5)\n\n' "ratio ours / ptx" \
   "$(awk -v a="$m_pipe" -v b="$m_ptx" 'BEGIN { print a / b }')"
-printf 'stages one by one through files (%s bytes of rotations):\n' "$(wc -c <"$rot")"
+printf 'stages one by one, each reading the file of the one before (%s bytes of rotations);\n' \
+  "$(wc -c <"$rot")"
+printf 'ixlay writes to /dev/null, as the pipeline does:\n'
 total=$(awk -v a="$m_rotix" -v b="$m_sort" -v c="$m_ixlay" 'BEGIN { print a + b + c }')
 for stage in rotix sort ixlay; do
   v=m_$stage
