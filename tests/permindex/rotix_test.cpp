@@ -71,11 +71,25 @@ std::vector<Case> longlines() {
   };
 }
 
+// No arguments of its own: others are collected and ignored, but the command
+// line is still scanned.
+std::vector<Case> arguments() {
+  return {
+      good("rotix_IgnoresItsArguments", "rotix", {"x", "--help", "5"}, "a b\n", "a b$\nb$a \n"),
+      good("ixlay_IgnoresItsArguments", "ixlay", {"x", "--help", "5"}, "b$a \n",
+           std::string(37, ' ') + "a  b\n"),
+      refused("rotix_ABadQuoteStopsIt", "rotix", {"\"abc"}, "Command line syntax error"),
+      refused("ixlay_ABadQuoteStopsIt", "ixlay", {"\"abc"}, "Command line syntax error"),
+  };
+}
+
 TEST(Rotix, RotatesEveryLineAtEachWordStart) { checkall(words()); }
 
 TEST(Rotix, TreatsBytes0And255AndHighBytesAsNonWordData) { checkall(bytes()); }
 
 TEST(Rotix, RotatesLongLinesWhole) { checkall(longlines()); }
+
+TEST(RotixAndIxlay, TakeNoArgumentsButScanTheCommandLine) { checkall(arguments()); }
 
 }  // namespace
 }  // namespace counterstest
