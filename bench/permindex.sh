@@ -13,8 +13,6 @@
 # while its size and seed are unchanged: lines of 1 to 98 characters, words of
 # letters separated by blanks and now and then by a comma or a period, so that
 # both indexes have one entry per word and their entry counts must agree.
-# Until this tree has its own sort, the host's LC_ALL=C sort stands in for it,
-# and the script says so.
 set -euo pipefail
 export LC_NUMERIC=C
 
@@ -26,16 +24,9 @@ lines=${BENCH_LINES:-100000}
 reps=${BENCH_REPS:-5}
 seed=20261220
 
-for p in rotix ixlay; do
+for p in rotix sort ixlay; do
   [ -x "$bindir/$p" ] || { echo "permindex.sh: $bindir/$p: not built" >&2; exit 1; }
 done
-if [ -x "$bindir/sort" ]; then
-  sorter=("$bindir/sort")
-  sortname="sort ($bindir/sort)"
-else
-  sorter=(env LC_ALL=C sort)
-  sortname="sort: NOT BUILT; the host's LC_ALL=C sort stands in"
-fi
 
 out=$here/out
 mkdir -p "$out"
@@ -90,17 +81,17 @@ timeone() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-pipeline='"$bindir/rotix" <"$text" | "${sorter[@]}" | "$bindir/ixlay" >/dev/null'
+pipeline='"$bindir/rotix" <"$text" | "$bindir/sort" | "$bindir/ixlay" >/dev/null'
 ptx='LC_ALL=C ptx -w 79 <"$text" >/dev/null'
 stage_rotix='"$bindir/rotix" <"$text" >"$rot"'
-stage_sort='"${sorter[@]}" <"$rot" >"$sorted"'
+stage_sort='"$bindir/sort" <"$rot" >"$sorted"'
 stage_ixlay='"$bindir/ixlay" <"$sorted" >/dev/null'
 
 # The index through files must be the one through pipes, and both indexes
 # must have one entry per word.
 eval "$stage_rotix"; eval "$stage_sort"; "$bindir/ixlay" <"$sorted" >"$index"
 status=0
-if "$bindir/rotix" <"$text" | "${sorter[@]}" | "$bindir/ixlay" | cmp -s - "$index"; then
+if "$bindir/rotix" <"$text" | "$bindir/sort" | "$bindir/ixlay" | cmp -s - "$index"; then
   same="the same through pipes and through files"
 else
   same="DIFFERS between pipes and files"
@@ -126,8 +117,7 @@ m_ixlay=$(printf '%s\n' "${t_ixlay[@]}" | median)
 
 printf 'text: %s (%d lines, %d bytes), %d repetitions each, median wall time\n' \
   "$text" "$(wc -l <"$text")" "$(wc -c <"$text")" "$reps"
-printf 'ptx: %s\n%s\nbin: %s\n\n' "$(command -v ptx)" \
-  "$sortname" "$bindir"
+printf 'ptx: %s\nbin: %s\n\n' "$(command -v ptx)" "$bindir"
 printf '%-36s %8.3f s\n' "rotix | sort | ixlay (pipes)" "$m_pipe"
 printf '%-36s %8.3f s\n' "LC_ALL=C ptx -w 79" "$m_ptx"
 printf '%-36s %8.2f   (goal: at most 0.5)\n\n' "ratio ours / ptx" \
