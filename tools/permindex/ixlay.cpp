@@ -47,7 +47,7 @@ void place(Ring& ring, std::ptrdiff_t p, std::span<const Char> run) {
 }
 
 // The text after the marker goes right to left from column 39, so its first
-// character lands 1 - length columns from there. Placed one by one, the
+// character lands length - 1 columns left of there. Placed one by one, the
 // characters nearest the marker come last and win where the ring overlaps:
 // only the first WIDTH of them show.
 void placeright(Ring& ring, std::span<const Char> after) {
