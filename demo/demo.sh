@@ -1,6 +1,8 @@
 #!/bin/sh
-# The main demonstration: sort, the counters and parrox on the bundled sample,
-# with the library's brace redirection, then detamp restoring a squeezed sample.
+# The main demonstration: a permuted index of the bundled titles made with
+# rotix, sort and ixlay, through files with the library's brace redirection and
+# again through pipes; then sort, the counters and parrox on the bundled
+# sample, and detamp restoring a squeezed sample.
 # Usage: demo.sh [bindir]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -8,6 +10,7 @@ bin=$(cd "${1:-$here/../build/bin}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$here/sample.txt" "$work/ledger.txt"
+cp "$here/titles.txt" "$work/titles.txt"
 cd "$work"
 
 # Shows a command as typed, then runs the program of that name from $bin.
@@ -22,6 +25,17 @@ show() {
     *) "$bin/$prog" "$@" ;;
   esac
 }
+
+# The main job: a permuted index in three runs, each reading the file the one
+# before it wrote, then the same through pipes.
+show cat titles.txt
+show rotix '{titles.txt' '}rot'
+show sort '{rot' '}sorted'
+show ixlay '{sorted' '}index'
+show cat index
+printf '$ rotix <titles.txt | sort | ixlay | cmp - index\n'
+"$bin/rotix" <titles.txt | "$bin/sort" | "$bin/ixlay" | cmp - index
+echo "the same index through pipes"
 
 show parrox counting '"the harbour ledger"' with '\{in' and '\}out'
 show termtally '{ledger.txt'

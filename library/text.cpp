@@ -1,5 +1,7 @@
 #include "library/text.h"
 
+#include <algorithm>
+
 namespace toollib {
 
 String::String(std::string_view text) : String() {
@@ -17,10 +19,13 @@ std::string String::bytes() const {
   return out;
 }
 
+// Sized once and converted in one pass, so that a long line costs no more
+// than a copy.
 void Line::append(const unsigned char* first, const unsigned char* last) {
-  cells_.pop_back();
-  for (; first != last; ++first) cells_.push_back(bytechar(*first));
-  cells_.push_back(STRING_END);
+  std::size_t at = cells_.size() - 1;
+  cells_.resize(at + static_cast<std::size_t>(last - first) + 1);
+  std::transform(first, last, cells_.begin() + static_cast<std::ptrdiff_t>(at), bytechar);
+  cells_.back() = STRING_END;
 }
 
 std::string Line::bytes() const {

@@ -3,7 +3,9 @@
 // access in debug and sanitizer builds.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "library/text.h"
 
@@ -84,6 +86,20 @@ TEST(Line, AppendsBytesAsCharacters) {
   s.clear();
   EXPECT_EQ(s.length(), 0u);
   EXPECT_EQ(s[1], toollib::STRING_END);
+}
+
+// Appending in several blocks keeps every cell; text() is exactly the
+// characters, without the STRING_END after them.
+TEST(Line, TextIsTheCharactersAppendedInEveryBlock) {
+  Line s;
+  const unsigned char first[] = {'a', 'b'};
+  const unsigned char second[] = {0, 'c', '\n'};
+  s.append(first, first + 2);
+  s.append(second, second + 3);
+  std::span<const Char> text = s.text();
+  EXPECT_EQ(std::vector<Char>(text.begin(), text.end()),
+            (std::vector<Char>{'a', 'b', toollib::NUL_MARK, 'c', toollib::LINE_END}));
+  EXPECT_TRUE(Line().text().empty());
 }
 
 #ifndef NDEBUG

@@ -1,0 +1,68 @@
+// Write failures and closed pipes, as for every filter: a failed write gives
+// one line naming the output and the reason and status 1; a pipe nobody reads
+// ends the program by SIGPIPE.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "tests/support/run.h"
+
+namespace counterstest {
+namespace {
+
+using testsupport::program;
+using testsupport::Result;
+using testsupport::run;
+using testsupport::RunOptions;
+using testsupport::TempDir;
+
+struct Row {
+  const char* program;
+  const char* input;
+};
+
+const Row writers[] = {{"rotix", "the quick fox\n"}, {"ixlay", "fox$the quick \n"}};
+
+TEST(PermindexWriteFailure, StdoutOnDevFullGivesOneLineAndStatus1) {
+  for (const Row& row : writers) {
+    SCOPED_TRACE(row.program);
+    RunOptions options;
+    options.input = row.input;
+    options.stdout_file = "/dev/full";
+    Result r = run(program(row.program), {}, options);
+    EXPECT_EQ(r.status, 1);
+    const std::string tail = std::string(": ") + std::strerror(ENOSPC) + "\n";
+    ASSERT_GT(r.err.size(), tail.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+}
+
+TEST(PermindexWriteFailure, RedirectionToDevFullNamesIt) {
+  TempDir dir;
+  for (const Row& row : writers) {
+    SCOPED_TRACE(row.program);
+    Result r = run(program(row.program), {"}/dev/full"}, row.input, dir.path());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("/dev/full: ") + std::strerror(ENOSPC) + "\n");
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST(PermindexSigpipe, KeepsItsDefaultAction) {
+  for (const Row& row : writers) {
+    SCOPED_TRACE(row.program);
+    RunOptions options;
+    options.input = row.input;
+    options.stdout_broken_pipe = true;
+    Result r = run(program(row.program), {}, options);
+    EXPECT_EQ(r.status, 128 + SIGPIPE);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+}  // namespace
+}  // namespace counterstest
