@@ -41,7 +41,7 @@ void putmatches(findtool::Searcher& searcher, const unsigned char* first,
     ++n;
     toollib::putdec(n, 3);
     putc(':');
-    for (const unsigned char* p = start; p != end; ++p) putc(*p);
+    toollib::putrun({start, end}, toollib::FD_STDOUT);
     first = end;
   }
 }

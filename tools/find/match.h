@@ -15,6 +15,7 @@
 // the two against each other.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +58,8 @@ class Searcher {
   using Set = std::bitset<PAT_CAPACITY>;  // elements 0..count-1, then "matched"
   static constexpr std::int32_t UNKNOWN = -1;  // transition not yet computed
   static constexpr std::int32_t MATCHED = -2;  // the line holds a match
-  static constexpr std::int32_t LINE_START = 0;
+  static constexpr std::int32_t LINE_START = 0;  // before the first byte of a line
+  static constexpr std::int32_t IDLE = 1;        // later in a line, no match under way
   static constexpr std::size_t MAX_STATES = 2048;  // cached states before the cache is emptied
 
   // The byte of last at which the line begun at first is known to match, or last.
@@ -67,6 +69,7 @@ class Searcher {
   std::int32_t stateof(const Set& set);
   void close(Set& set, const Set& passable) const;
   void emptycache();
+  const unsigned char* passidle(const unsigned char* p, const unsigned char* last) const;
 
   int count_ = 0;                           // elements of the code
   std::vector<Set> accepts_ = std::vector<Set>(256);  // elements that take each byte
@@ -78,6 +81,8 @@ class Searcher {
   std::vector<std::int32_t> next_;          // 256 transitions per cached state
   std::unordered_map<Set, std::int32_t> ids_;
   std::uint64_t emptied_ = 0;               // times the cache was emptied
+  std::array<bool, 256> staysidle_{};       // bytes on which the idle state stays
+  int leaves_ = 0;                          // bytes on which it does not
 };
 
 }  // namespace findtool

@@ -25,6 +25,8 @@ Searcher::Searcher(const String& pat) {
   // The consuming elements take a byte exactly when omatch says so on a
   // one-character line; the anchors depend on the position and are kept apart.
   std::string run;  // the current stretch of single literals
+  Line one;
+  one.append(toollib::LINE_END);
   bool onlyliterals = true;
   for (int j = 1; pat[j] != toollib::STRING_END; j += patsize(pat, j), ++count_) {
     bool repeated = pat[j] == PAT_REPEAT;
@@ -45,8 +47,7 @@ Searcher::Searcher(const String& pat) {
       atend_.set(count_);
     } else {
       for (int b = 0; b < 256; ++b) {
-        Line one;
-        one.append(toollib::bytechar(static_cast<unsigned char>(b)));
+        one[1] = toollib::bytechar(static_cast<unsigned char>(b));
         std::size_t i = 1;
         if (omatch(one, i, pat, j)) accepts_[b].set(count_);
       }
@@ -56,11 +57,30 @@ Searcher::Searcher(const String& pat) {
   emptycache();
 }
 
+// Starts the cache afresh with the line start and the idle state, whose
+// transitions are all computed: a text spends most of its bytes there, and
+// the bytes it stays on can be passed over without looking them up.
 void Searcher::emptycache() {
-  sets_.assign(1, Set());
-  next_.assign(256, UNKNOWN);
+  sets_.assign(2, Set());
+  next_.assign(2 * 256, UNKNOWN);
   ids_.clear();
+  ids_.emplace(Set(), IDLE);
   ++emptied_;
+  leaves_ = 0;
+  for (int b = 0; b < 256; ++b) {
+    staysidle_[b] = transition(IDLE, static_cast<unsigned char>(b)) == IDLE;
+    leaves_ += !staysidle_[b];
+  }
+}
+
+// The first byte of [p, last) that leads out of the idle state, or last.
+const unsigned char* Searcher::passidle(const unsigned char* p, const unsigned char* last) const {
+  if (leaves_ == 1 && !staysidle_[NEWLINE]) {
+    auto nl = static_cast<const unsigned char*>(std::memchr(p, NEWLINE, static_cast<std::size_t>(last - p)));
+    return nl != nullptr ? nl : last;
+  }
+  while (p != last && staysidle_[*p]) ++p;
+  return p;
 }
 
 // Marks every element reached from one in the set by passing elements of
@@ -73,7 +93,11 @@ void Searcher::close(Set& set, const Set& passable) const {
 std::int32_t Searcher::stateof(const Set& set) {
   auto it = ids_.find(set);
   if (it != ids_.end()) return it->second;
-  if (sets_.size() == MAX_STATES) emptycache();
+  if (sets_.size() >= MAX_STATES) {
+    emptycache();
+    it = ids_.find(set);
+    if (it != ids_.end()) return it->second;
+  }
   auto id = static_cast<std::int32_t>(sets_.size());
   sets_.push_back(set);
   next_.resize(next_.size() + 256, UNKNOWN);
@@ -112,6 +136,10 @@ std::int32_t Searcher::transition(std::int32_t s, unsigned char c) {
 const unsigned char* Searcher::scan(const unsigned char* first, const unsigned char* last) {
   std::int32_t s = LINE_START;
   for (const unsigned char* p = first; p != last; ++p) {
+    if (s == IDLE) {
+      p = passidle(p, last);
+      if (p == last) break;
+    }
     std::int32_t t = next_[(static_cast<std::size_t>(s) << 8) | *p];
     if (t < 0) {
       if (t == UNKNOWN) t = transition(s, *p);
