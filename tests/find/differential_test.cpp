@@ -43,7 +43,8 @@ std::vector<std::size_t> found(findtool::Searcher& s, const std::string& text) {
 
 std::string draw(std::mt19937& rng, const std::string& alphabet, std::size_t maxlen) {
   std::string s(std::uniform_int_distribution<std::size_t>(0, maxlen)(rng), ' ');
-  for (char& c : s) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+  for (char& c : s)
+    c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
   return s;
 }
 
@@ -103,14 +104,14 @@ TEST(Differential, RepeatsOnLongLinesAreDecided) {
     bool want;
   };
   std::string as = std::string(200000, 'a');
-  for (const Long& c : std::vector<Long>{
-           {"a*a*a*a*a*a*a*a*a*a*c", std::string(5000, 'a') + "\n", false},
-           {"a*a*a*a*a*a*a*a*a*a*c", std::string(5000, 'a') + "c\n", true},
-           {"a*c", as + "\n", false},
-           {"a*c", as + "c\n", true},
-           {"%a*$", as + "\n", true},
-           {"%a*$", as + "b\n", false},
-           {"?*?*?*b", as + "\n", false}}) {
+  for (const Long& c :
+       std::vector<Long>{{"a*a*a*a*a*a*a*a*a*a*c", std::string(5000, 'a') + "\n", false},
+                         {"a*a*a*a*a*a*a*a*a*a*c", std::string(5000, 'a') + "c\n", true},
+                         {"a*c", as + "\n", false},
+                         {"a*c", as + "c\n", true},
+                         {"%a*$", as + "\n", true},
+                         {"%a*$", as + "b\n", false},
+                         {"?*?*?*b", as + "\n", false}}) {
     SCOPED_TRACE(c.pattern);
     String pat;
     ASSERT_TRUE(findtool::buildpat(String(c.pattern), pat));

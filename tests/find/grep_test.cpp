@@ -45,9 +45,15 @@ std::string translate(const String& pat) {
         re += c;
         break;
       }
-      case findtool::PAT_AT_START: re += '^'; break;
-      case findtool::PAT_AT_END: re += '$'; break;
-      case findtool::PAT_WILDCARD: re += '.'; break;
+      case findtool::PAT_AT_START:
+        re += '^';
+        break;
+      case findtool::PAT_AT_END:
+        re += '$';
+        break;
+      case findtool::PAT_WILDCARD:
+        re += '.';
+        break;
       case findtool::PAT_SET:
         if (pat[j + 1] == 0) return "";
         re += bracket(pat, j + 1, false);
@@ -103,7 +109,8 @@ TEST(AgainstGrep, SelectsTheSameLines) {
     std::string re = translate(pat);
     if (re.empty()) continue;
     SCOPED_TRACE("pattern " + p + ", grep " + re);
-    auto ours = testsupport::run(testsupport::program("find"), {"\"" + p + "\"", "text"}, "", dir.path());
+    auto ours =
+        testsupport::run(testsupport::program("find"), {"\"" + p + "\"", "text"}, "", dir.path());
     auto theirs = testsupport::run(grep, {"-n", "-e", re, "text"}, "", dir.path());
     ASSERT_EQ(ours.status, 0) << ours.err;
     ASSERT_LE(theirs.status, 1) << theirs.err;

@@ -1,6 +1,8 @@
 // The matcher: which lines a pattern matches, decided by the backtracking
 // routines and by the Searcher alike, where matchfrom's match ends, and the
 // guards on the pattern code.
+#include "tools/find/match.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "library/cmdline.h"
 #include "library/streams.h"
 #include "tests/support/fakehost.h"
-#include "tools/find/match.h"
 #include "tools/find/pattern.h"
 
 namespace {
@@ -45,18 +46,18 @@ struct Case {
 
 std::vector<Case> cases() {
   return {
-      {"x*", "abc\n", true},          // an empty match at position 1
+      {"x*", "abc\n", true},  // an empty match at position 1
       {"x*", "\n", true},
       {"%", "abc\n", true},
       {"$", "abc\n", true},
       {"$", "\n", true},
       {"a*b", "aaab\n", true},
-      {"a*ab", "aaab\n", true},       // after giving one 'a' back
+      {"a*ab", "aaab\n", true},  // after giving one 'a' back
       {"a*c", "aaab\n", false},
       {"%a*$", "aaa\n", true},
       {"%a*$", "\n", true},
       {"%a*$", "aab\n", false},
-      {"?", "\n", false},             // the line end is no character for '?'
+      {"?", "\n", false},  // the line end is no character for '?'
       {"[^a]", "\n", false},
       {"[^a]", "a\n", false},
       {"[^a]", "ab\n", true},
@@ -64,9 +65,9 @@ std::vector<Case> cases() {
       {"x@n", "ax\n", true},
       {"x@n", "xa\n", false},
       {"@n", "\n", true},
-      {"a@nb", "a\n", false},         // nothing follows the line end
-      {"x@n$", "x\n", false},         // no anchor matches after the line end
-      {"@n*$", "\n", true},           // the repeat gives its line end back
+      {"a@nb", "a\n", false},  // nothing follows the line end
+      {"x@n$", "x\n", false},  // no anchor matches after the line end
+      {"@n*$", "\n", true},    // the repeat gives its line end back
       {"b", "abc\n", true},
       {"%b", "abc\n", false},
       {"a%", "a%\n", true},

@@ -1,5 +1,7 @@
 // The pattern compiler: the code each pattern text compiles to, the texts
 // that are illegal, and the capacity of a code.
+#include "tools/find/pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "tools/find/match.h"
-#include "tools/find/pattern.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ struct Case {
 
 std::vector<Case> legal() {
   return {
-      {"the documented example", "%a?[^0-2]*x$",
+      {"the documented example",
+       "%a?[^0-2]*x$",
        {S, L, 'a', W, R, N, 3, '0', '1', '2', L, 'x', E, 0}},
       {"a lone star is a literal", "*", {L, '*', 0}},
       {"two stars are zero or more stars", "**", {R, L, '*', 0}},
@@ -76,17 +78,15 @@ std::vector<Case> legal() {
       {"a range runs over the codes between digit and letter", "[0-z]",
        std::vector<int>{C, 75} + range('0', 'z') + std::vector<int>{0}},
       {"an escaped line end in a class", "[@n]", {C, 1, 10, 0}},
-      {"a range starts above the written character, not the escape's",
-       "[@t-z]", std::vector<int>{C, 7, 9} + range('u', 'z') + std::vector<int>{0}},
+      {"a range starts above the written character, not the escape's", "[@t-z]",
+       std::vector<int>{C, 7, 9} + range('u', 'z') + std::vector<int>{0}},
       {"an escaped bracket is a member", "[@]]", {C, 1, ']', 0}},
-      {"a bracket right after the opening one closes the class", "[]a]",
-       {C, 0, L, 'a', L, ']', 0}},
+      {"a bracket right after the opening one closes the class", "[]a]", {C, 0, L, 'a', L, ']', 0}},
       {"a caret later in a class is a member", "[a^]", {C, 2, 'a', '^', 0}},
       {"an at sign last stands for itself", "a@", {L, 'a', L, '@', 0}},
       {"two at signs are one", "@@", {L, '@', 0}},
       {"escapes", "@n@t@x", {L, 10, L, 9, L, 'x', 0}},
-      {"escaped specials are literals", "@?@*@[@%@$",
-       {L, '?', L, '*', L, '[', L, '%', L, '$', 0}},
+      {"escaped specials are literals", "@?@*@[@%@$", {L, '?', L, '*', L, '[', L, '%', L, '$', 0}},
       {"an escaped star is no repeat", "a@*", {L, 'a', L, '*', 0}},
       {"byte 255 is a literal", "\xff", {L, 255, 0}},
   };
@@ -102,8 +102,8 @@ TEST(Buildpat, CompilesEachTextToItsCode) {
 }
 
 TEST(Buildpat, RefusesExactlyTheIllegalTexts) {
-  for (const char* text : {"[abc", "[", "[a", "[a-", "[^", "%*", "a**", "?**", "[a]**",
-                           "[a@]", "x[@]", "ab[c"}) {
+  for (const char* text :
+       {"[abc", "[", "[a", "[a-", "[^", "%*", "a**", "?**", "[a]**", "[a@]", "x[@]", "ab[c"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(code(text).has_value());
   }

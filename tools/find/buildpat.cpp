@@ -2,6 +2,8 @@
 
 namespace findtool {
 
-bool buildpat(const String& arg, String& pat) { return scanpat(arg, 1, toollib::STRING_END, pat) > 0; }
+bool buildpat(const String& arg, String& pat) {
+  return scanpat(arg, 1, toollib::STRING_END, pat) > 0;
+}
 
 }  // namespace findtool

@@ -30,14 +30,15 @@ void putheader(const toollib::String& name) {
 
 // Writes the matching lines of [first, last), whole lines, numbering them on
 // from n; leaves n at the number of the last line.
-void putmatches(findtool::Searcher& searcher, const unsigned char* first,
-                const unsigned char* last, std::int64_t& n) {
+void putmatches(findtool::Searcher& searcher, const unsigned char* first, const unsigned char* last,
+                std::int64_t& n) {
   for (;;) {
     const unsigned char* start = searcher.findline(first, last);
     n += std::count(first, start, NEWLINE);
     if (start == last) return;
     auto end = static_cast<const unsigned char*>(
-                   std::memchr(start, NEWLINE, static_cast<std::size_t>(last - start))) + 1;
+                   std::memchr(start, NEWLINE, static_cast<std::size_t>(last - start))) +
+               1;
     ++n;
     toollib::putdec(n, 3);
     putc(':');
@@ -65,8 +66,9 @@ void search(findtool::Searcher& searcher) {
       putmatches(searcher, line, line + pending.size(), n);
       pending.clear();
     }
-    auto cut = std::find(std::make_reverse_iterator(last), std::make_reverse_iterator(first),
-                         NEWLINE).base();
+    auto cut =
+        std::find(std::make_reverse_iterator(last), std::make_reverse_iterator(first), NEWLINE)
+            .base();
     putmatches(searcher, first, cut, n);
     pending.assign(cut, last);
   }

@@ -55,11 +55,11 @@ class Searcher {
   const unsigned char* findline(const unsigned char* first, const unsigned char* last);
 
  private:
-  using Set = std::bitset<PAT_CAPACITY>;  // elements 0..count-1, then "matched"
-  static constexpr std::int32_t UNKNOWN = -1;  // transition not yet computed
-  static constexpr std::int32_t MATCHED = -2;  // the line holds a match
-  static constexpr std::int32_t LINE_START = 0;  // before the first byte of a line
-  static constexpr std::int32_t IDLE = 1;        // later in a line, no match under way
+  using Set = std::bitset<PAT_CAPACITY>;           // elements 0..count-1, then "matched"
+  static constexpr std::int32_t UNKNOWN = -1;      // transition not yet computed
+  static constexpr std::int32_t MATCHED = -2;      // the line holds a match
+  static constexpr std::int32_t LINE_START = 0;    // before the first byte of a line
+  static constexpr std::int32_t IDLE = 1;          // later in a line, no match under way
   static constexpr std::size_t MAX_STATES = 2048;  // cached states before the cache is emptied
 
   // The byte of last at which the line begun at first is known to match, or last.
@@ -71,18 +71,18 @@ class Searcher {
   void emptycache();
   const unsigned char* passidle(const unsigned char* p, const unsigned char* last) const;
 
-  int count_ = 0;                           // elements of the code
+  int count_ = 0;                                     // elements of the code
   std::vector<Set> accepts_ = std::vector<Set>(256);  // elements that take each byte
   Set repeats_, atstart_, atend_;
-  std::string literal_;                     // a string every match contains
-  bool pureliteral_ = false;                // the code is that string alone
+  std::string literal_;       // a string every match contains
+  bool pureliteral_ = false;  // the code is that string alone
 
-  std::vector<Set> sets_;                   // the element set of each cached state
-  std::vector<std::int32_t> next_;          // 256 transitions per cached state
+  std::vector<Set> sets_;           // the element set of each cached state
+  std::vector<std::int32_t> next_;  // 256 transitions per cached state
   std::unordered_map<Set, std::int32_t> ids_;
-  std::uint64_t emptied_ = 0;               // times the cache was emptied
-  std::array<bool, 256> staysidle_{};       // bytes on which the idle state stays
-  int leaves_ = 0;                          // bytes on which it does not
+  std::uint64_t emptied_ = 0;          // times the cache was emptied
+  std::array<bool, 256> staysidle_{};  // bytes on which the idle state stays
+  int leaves_ = 0;                     // bytes on which it does not
 };
 
 }  // namespace findtool

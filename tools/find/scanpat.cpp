@@ -14,7 +14,7 @@ bool unrepeatable(Char kind) {
 
 int scanpat(const String& arg, int start, Char delim, String& pat) {
   using toollib::addstr;
-  int j = 1;      // next free entry
+  int j = 1;  // next free entry
   int i = start;
   int lastj = 1;  // first entry of the previous element
   bool failed = false;

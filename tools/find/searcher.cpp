@@ -76,7 +76,8 @@ void Searcher::emptycache() {
 // The first byte of [p, last) that leads out of the idle state, or last.
 const unsigned char* Searcher::passidle(const unsigned char* p, const unsigned char* last) const {
   if (leaves_ == 1 && !staysidle_[NEWLINE]) {
-    auto nl = static_cast<const unsigned char*>(std::memchr(p, NEWLINE, static_cast<std::size_t>(last - p)));
+    auto nl = static_cast<const unsigned char*>(
+        std::memchr(p, NEWLINE, static_cast<std::size_t>(last - p)));
     return nl != nullptr ? nl : last;
   }
   while (p != last && staysidle_[*p]) ++p;
@@ -161,7 +162,8 @@ const unsigned char* Searcher::findline(const unsigned char* first, const unsign
     if (hit == nullptr) return last;
     const unsigned char* start = linestart(from, hit);
     auto end = static_cast<const unsigned char*>(
-                   std::memchr(hit, NEWLINE, static_cast<std::size_t>(last - hit))) + 1;
+                   std::memchr(hit, NEWLINE, static_cast<std::size_t>(last - hit))) +
+               1;
     // A literal alone matches wherever it lies within one line.
     if (pureliteral_ ? hit + literal_.size() <= end : scan(start, end) != end) return start;
     from = end;
