@@ -81,7 +81,7 @@ class Searcher {
   std::vector<std::int32_t> next_;  // 256 transitions per cached state
   std::unordered_map<Set, std::int32_t> ids_;
   std::uint64_t emptied_ = 0;          // times the cache was emptied
-  std::array<bool, 256> staysidle_{};  // bytes on which the idle state stays
+  std::array<unsigned char, 256> staysidle_{};  // 1 for a byte on which the idle state stays
   int leaves_ = 0;                     // bytes on which it does not
 };
 

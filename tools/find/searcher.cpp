@@ -80,7 +80,13 @@ const unsigned char* Searcher::passidle(const unsigned char* p, const unsigned c
         std::memchr(p, NEWLINE, static_cast<std::size_t>(last - p)));
     return nl != nullptr ? nl : last;
   }
-  while (p != last && staysidle_[*p]) ++p;
+  // Eight bytes at a time, with one test for all of them: the look-ups do
+  // not wait for one another.
+  const auto& stays = staysidle_;
+  while (last - p >= 8 && (stays[p[0]] & stays[p[1]] & stays[p[2]] & stays[p[3]] & stays[p[4]] &
+                           stays[p[5]] & stays[p[6]] & stays[p[7]]))
+    p += 8;
+  while (p != last && stays[*p]) ++p;
   return p;
 }
 
