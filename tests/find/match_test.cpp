@@ -108,6 +108,27 @@ TEST(Matchline, BothMatchersDecideEachCaseAsExpected) {
   }
 }
 
+// The Searcher looks for a pattern's literal in the whole text first; a
+// literal found across a line end must not make either line match.
+TEST(Searcher, ALiteralAcrossLinesMatchesNeither) {
+  const std::string text = "xa\nbx\nab\n";
+  auto first = reinterpret_cast<const unsigned char*>(text.data());
+  auto last = first + text.size();
+  struct Find {
+    std::string pattern;
+    std::size_t want;  // offset of the first line found; text.size() for none
+  };
+  for (const Find& f : std::vector<Find>{{"a@nb", text.size()},
+                                         {"a@nb?*", text.size()},
+                                         {"a@n", 0},
+                                         {"%b", 3},
+                                         {"b$", 6}}) {
+    SCOPED_TRACE(f.pattern);
+    findtool::Searcher s(compile(f.pattern));
+    EXPECT_EQ(static_cast<std::size_t>(s.findline(first, last) - first), f.want);
+  }
+}
+
 // matchfrom gives the position after the match: the longest run first.
 TEST(Matchfrom, GivesThePositionAfterTheMatch) {
   struct End {
