@@ -1,7 +1,7 @@
 #!/bin/sh
 # The main demonstration: a permuted index of the bundled titles made with
 # rotix, sort and ixlay, through files with the library's brace redirection and
-# again through pipes; then sort, the counters and parrox on the bundled
+# again through pipes; then sort, the counters, parrox and find on the bundled
 # sample, and detamp restoring a squeezed sample.
 # Usage: demo.sh [bindir]
 set -eu
@@ -50,6 +50,12 @@ show parrox 'files here:' '*.txt'
 show sort '{ledger.txt' '}sorted.txt'
 show cat sorted.txt
 show sort '{ledger.txt' 5
+
+# find prints the numbered lines that match a pattern; one holding * or ?
+# is quoted for find as well, or it would be taken for a file-name wildcard.
+show find ledger '{ledger.txt'
+show find '"%[a-z]?*,$"' ledger.txt
+show find '%$' ledger.txt lines.txt
 
 # detamp restores the bundled squeezed sample (made by the project's squeezer)
 # under its stored name, with its stored date, and then refuses to overwrite it.

@@ -11,6 +11,8 @@
 //   getlinebytes     one whole line of any length, appended to a byte string.
 //   putrun           write a run of raw bytes, as putcf would each of them.
 //   putstr           the text of a String.
+//   rebindin         makes the named file standard input, in place of the
+//                    file it had; refuses the file standard output writes to.
 //   flush            hand pending output of one (2..10) or all (0) writers over.
 //   error            one message line on the error stream, then the end.
 //   run_filter       the frame of every filter: initio, body, flush (0), status.
@@ -129,6 +131,7 @@ std::span<const unsigned char> getrun(int fd);
 bool getlinebytes(std::string& buf, int fd);
 void putrun(std::span<const unsigned char> run, int fd);
 void putstr(const String& s, int fd);
+void rebindin(const String& name);
 void flush(int fd);
 [[noreturn]] void error(std::string_view message);
 

@@ -1,0 +1,206 @@
+// The matcher: which lines a pattern matches, decided by the backtracking
+// routines and by the Searcher alike, where matchfrom's match ends, and the
+// guards on the pattern code.
+#include "tools/find/match.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "library/cmdline.h"
+#include "library/streams.h"
+#include "tests/support/fakehost.h"
+#include "tools/find/pattern.h"
+
+namespace {
+
+using namespace std::string_literals;
+using toollib::Line;
+using toollib::String;
+
+String compile(const std::string& text) {
+  String pat;
+  EXPECT_TRUE(findtool::buildpat(String(text), pat)) << text;
+  return pat;
+}
+
+Line lineof(const std::string& bytes) {
+  Line lin;
+  auto p = reinterpret_cast<const unsigned char*>(bytes.data());
+  lin.append(p, p + bytes.size());
+  return lin;
+}
+
+bool searcherfinds(const String& pat, const std::string& line) {
+  findtool::Searcher s(pat);
+  auto first = reinterpret_cast<const unsigned char*>(line.data());
+  return s.findline(first, first + line.size()) == first;
+}
+
+struct Case {
+  std::string pattern;
+  std::string line;  // as the library delivers it, with its LINE_END
+  bool want;
+};
+
+std::vector<Case> cases() {
+  return {
+      {"x*", "abc\n", true},  // an empty match at position 1
+      {"x*", "\n", true},
+      {"%", "abc\n", true},
+      {"$", "abc\n", true},
+      {"$", "\n", true},
+      {"a*b", "aaab\n", true},
+      {"a*ab", "aaab\n", true},  // after giving one 'a' back
+      {"a*c", "aaab\n", false},
+      {"%a*$", "aaa\n", true},
+      {"%a*$", "\n", true},
+      {"%a*$", "aab\n", false},
+      {"?", "\n", false},  // the line end is no character for '?'
+      {"[^a]", "\n", false},
+      {"[^a]", "a\n", false},
+      {"[^a]", "ab\n", true},
+      {"[@n]", "\n", true},
+      {"x@n", "ax\n", true},
+      {"x@n", "xa\n", false},
+      {"@n", "\n", true},
+      {"a@nb", "a\n", false},  // nothing follows the line end
+      {"x@n$", "x\n", false},  // no anchor matches after the line end
+      {"@n*$", "\n", true},    // the repeat gives its line end back
+      {"b", "abc\n", true},
+      {"%b", "abc\n", false},
+      {"a%", "a%\n", true},
+      {"a%", "a\n", false},
+      {"%$", "\n", true},
+      {"%$", "a\n", false},
+      {"$*", "abc\n", true},
+      {"a$b", "a$b\n", true},
+      {"[]", "abc\n", false},
+      {"[]*", "abc\n", true},
+      {"[^]", "a\n", true},
+      {"[^]", "\n", false},
+      {"**", "x\n", true},
+      {"*a", "ba\n", false},
+      {"*a", "b*a\n", true},
+      {"[a-c-e]$", "xd\n", true},
+      {"%?*$", "anything at all\n", true},
+      {"a?*b", "a b\n", true},
+      {"a?*b", "b a\n", false},
+      // Bytes 0 and 255 are data; a carriage return is an ordinary character.
+      {"?", "\0\n"s, true},
+      {"[^a]", "\0\n"s, true},
+      {"a?b", "a\0b\n"s, true},
+      {"\xff", "x\xff\n", true},
+      {"[^\xff]", "\xff\n", false},
+      {"a$", "a\r\n", false},
+      {"a?$", "a\r\n", true},
+  };
+}
+
+TEST(Matchline, BothMatchersDecideEachCaseAsExpected) {
+  for (const Case& c : cases()) {
+    String pat;
+    if (!findtool::buildpat(String(c.pattern), pat)) continue;
+    SCOPED_TRACE(c.pattern + " on \"" + c.line + "\"");
+    EXPECT_EQ(findtool::matchline(lineof(c.line), pat), c.want) << "backtracking";
+    EXPECT_EQ(searcherfinds(pat, c.line), c.want) << "Searcher";
+  }
+}
+
+// The Searcher looks for a pattern's literal in the whole text first; a
+// literal found across a line end must not make either line match.
+TEST(Searcher, ALiteralAcrossLinesMatchesNeither) {
+  const std::string text = "xa\nbx\nab\n";
+  auto first = reinterpret_cast<const unsigned char*>(text.data());
+  auto last = first + text.size();
+  struct Find {
+    std::string pattern;
+    std::size_t want;  // offset of the first line found; text.size() for none
+  };
+  for (const Find& f : std::vector<Find>{{"a@nb", text.size()},
+                                         {"a@nb?*", text.size()},
+                                         {"a@n", 0},
+                                         {"%b", 3},
+                                         {"b$", 6}}) {
+    SCOPED_TRACE(f.pattern);
+    findtool::Searcher s(compile(f.pattern));
+    EXPECT_EQ(static_cast<std::size_t>(s.findline(first, last) - first), f.want);
+  }
+}
+
+// matchfrom gives the position after the match: the longest run first.
+TEST(Matchfrom, GivesThePositionAfterTheMatch) {
+  struct End {
+    std::string pattern, line;
+    std::size_t from, want;
+  };
+  for (const End& e : std::vector<End>{{"a*b", "aaab\n", 1, 5},
+                                       {"a*ab", "aaab\n", 1, 5},
+                                       {"a*", "aaab\n", 1, 4},
+                                       {"a*", "aaab\n", 4, 4},
+                                       {"x*", "\n", 2, 2},  // at the STRING_END
+                                       {"b", "abc\n", 1, 0},
+                                       {"b", "abc\n", 2, 3},
+                                       {"$", "ab\n", 3, 3},
+                                       {"?*", "ab\n", 1, 3}}) {
+    SCOPED_TRACE(e.pattern + " from " + std::to_string(e.from));
+    EXPECT_EQ(findtool::matchfrom(lineof(e.line), e.from, compile(e.pattern), 1), e.want);
+  }
+}
+
+TEST(Matchline, TriesNoPositionOnAnEmptyText) {
+  EXPECT_FALSE(findtool::matchline(Line(), compile("x*")));
+  EXPECT_FALSE(findtool::matchline(lineof("abc"), compile("$"))) << "no LINE_END, no end anchor";
+}
+
+TEST(Inset, LooksAtTheCountedMembersOnly) {
+  String pat = compile("[ab]x");
+  EXPECT_TRUE(findtool::inset('a', pat, 2));
+  EXPECT_TRUE(findtool::inset('b', pat, 2));
+  EXPECT_FALSE(findtool::inset('x', pat, 2)) << "the literal after the class";
+  EXPECT_FALSE(findtool::inset(0, compile("[]"), 2)) << "no members";
+}
+
+TEST(Patsize, CountsTheEntriesOfEachElement) {
+  String pat = compile("%a?[bc]*[^]$");
+  EXPECT_EQ(findtool::patsize(pat, 1), 1);
+  EXPECT_EQ(findtool::patsize(pat, 2), 2);
+  EXPECT_EQ(findtool::patsize(pat, 4), 1);
+  EXPECT_EQ(findtool::patsize(pat, 5), 1);  // the repeat
+  EXPECT_EQ(findtool::patsize(pat, 6), 4);
+  EXPECT_EQ(findtool::patsize(pat, 10), 2);
+  EXPECT_EQ(findtool::patsize(pat, 12), 1);
+}
+
+// A code that does not begin an element where one must begin is reported by
+// the routine that met it.
+TEST(Guards, ReportAKindCodeThatCannotHappen) {
+  String bad;
+  bad[1] = 'x';
+  bad[2] = toollib::STRING_END;
+  struct Guard {
+    std::string message;
+    void (*call)(const String&);
+  };
+  for (const Guard& g : std::vector<Guard>{
+           {"in omatch: can't happen\n",
+            [](const String& p) {
+              std::size_t i = 1;
+              findtool::omatch(lineof("a\n"), i, p, 1);
+            }},
+           {"in patsize: can't happen\n", [](const String& p) { findtool::patsize(p, 1); }}}) {
+    testsupport::FakeHost h;
+    toollib::usehost(h);
+    toollib::initio();
+    try {
+      g.call(bad);
+      ADD_FAILURE() << "no error for " << g.message;
+    } catch (const toollib::ExitProgram& e) {
+      EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(h.err, g.message);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "tools/find/match.h"
+
+namespace findtool {
+
+namespace {
+
+constexpr unsigned char NEWLINE = '\n';
+
+// The byte a character of the pattern code stands for in the text.
+unsigned char byteof(Char c) { return c == toollib::NUL_MARK ? 0 : static_cast<unsigned char>(c); }
+
+// Start of the line that holds p, in a text that begins at first with a line.
+const unsigned char* linestart(const unsigned char* first, const unsigned char* p) {
+  auto rp = std::find(std::make_reverse_iterator(p), std::make_reverse_iterator(first), NEWLINE);
+  return rp.base();
+}
+
+}  // namespace
+
+Searcher::Searcher(const String& pat) {
+  // The consuming elements take a byte exactly when omatch says so on a
+  // one-character line; the anchors depend on the position and are kept apart.
+  std::string run;  // the current stretch of single literals
+  Line one;
+  one.append(toollib::LINE_END);
+  bool onlyliterals = true;
+  for (int j = 1; pat[j] != toollib::STRING_END; j += patsize(pat, j), ++count_) {
+    bool repeated = pat[j] == PAT_REPEAT;
+    if (repeated) {
+      repeats_.set(count_);
+      j += patsize(pat, j);
+    }
+    if (pat[j] == PAT_LITERAL && !repeated) {
+      run += static_cast<char>(byteof(pat[j + 1]));
+      if (run.size() > literal_.size()) literal_ = run;
+    } else {
+      run.clear();
+      onlyliterals = false;
+    }
+    if (pat[j] == PAT_AT_START) {
+      atstart_.set(count_);
+    } else if (pat[j] == PAT_AT_END) {
+      atend_.set(count_);
+    } else {
+      for (int b = 0; b < 256; ++b) {
+        one[1] = toollib::bytechar(static_cast<unsigned char>(b));
+        std::size_t i = 1;
+        if (omatch(one, i, pat, j)) accepts_[b].set(count_);
+      }
+    }
+  }
+  pureliteral_ = onlyliterals && count_ > 0;
+  emptycache();
+}
+
+// Starts the cache afresh with the line start and the idle state, whose
+// transitions are all computed: a text spends most of its bytes there, and
+// the bytes it stays on can be passed over without looking them up.
+void Searcher::emptycache() {
+  sets_.assign(2, Set());
+  next_.assign(2 * 256, UNKNOWN);
+  ids_.clear();
+  ids_.emplace(Set(), IDLE);
+  ++emptied_;
+  leaves_ = 0;
+  for (int b = 0; b < 256; ++b) {
+    staysidle_[b] = transition(IDLE, static_cast<unsigned char>(b)) == IDLE;
+    leaves_ += !staysidle_[b];
+  }
+}
+
+// The first byte of [p, last) that leads out of the idle state, or last.
+const unsigned char* Searcher::passidle(const unsigned char* p, const unsigned char* last) const {
+  if (leaves_ == 1 && !staysidle_[NEWLINE]) {
+    auto nl = static_cast<const unsigned char*>(
+        std::memchr(p, NEWLINE, static_cast<std::size_t>(last - p)));
+    return nl != nullptr ? nl : last;
+  }
+  // Eight bytes at a time, with one test for all of them: the look-ups do
+  // not wait for one another.
+  const auto& stays = staysidle_;
+  while (last - p >= 8 && (stays[p[0]] & stays[p[1]] & stays[p[2]] & stays[p[3]] & stays[p[4]] &
+                           stays[p[5]] & stays[p[6]] & stays[p[7]]))
+    p += 8;
+  while (p != last && stays[*p]) ++p;
+  return p;
+}
+
+// Marks every element reached from one in the set by passing elements of
+// passable (in order, so that a chain of them is passed in one sweep).
+void Searcher::close(Set& set, const Set& passable) const {
+  for (int k = 0; k < count_; ++k)
+    if (set[k] && passable[k]) set.set(k + 1);
+}
+
+std::int32_t Searcher::stateof(const Set& set) {
+  auto it = ids_.find(set);
+  if (it != ids_.end()) return it->second;
+  if (sets_.size() >= MAX_STATES) {
+    emptycache();
+    it = ids_.find(set);
+    if (it != ids_.end()) return it->second;
+  }
+  auto id = static_cast<std::int32_t>(sets_.size());
+  sets_.push_back(set);
+  next_.resize(next_.size() + 256, UNKNOWN);
+  ids_.emplace(set, id);
+  return id;
+}
+
+// The state after byte c in state s. A state's set holds the elements that
+// may match from the current position on; a match may also begin here, at
+// element 0. The anchors are passed only where they hold: the line start
+// at the first byte, the line end at LINE_END. After the LINE_END, at the
+// STRING_END, only repeats may still be passed; the next line starts afresh.
+std::int32_t Searcher::step(std::int32_t s, unsigned char c) {
+  Set set = sets_[static_cast<std::size_t>(s)];
+  set.set(0);
+  Set passable = repeats_;
+  if (s == LINE_START) passable |= atstart_;
+  if (c == NEWLINE) passable |= atend_;
+  close(set, passable);
+  if (set[count_]) return MATCHED;
+  Set taken = set & accepts_[c];
+  Set after = ((taken & ~repeats_) << 1) | (taken & repeats_);
+  if (c != NEWLINE) return stateof(after);
+  close(after, repeats_);
+  return after[count_] ? MATCHED : LINE_START;
+}
+
+std::int32_t Searcher::transition(std::int32_t s, unsigned char c) {
+  std::uint64_t before = emptied_;
+  std::int32_t t = step(s, c);
+  // An emptied cache has forgotten s; its new states are found again.
+  if (emptied_ == before) next_[(static_cast<std::size_t>(s) << 8) | c] = t;
+  return t;
+}
+
+const unsigned char* Searcher::scan(const unsigned char* first, const unsigned char* last) {
+  std::int32_t s = LINE_START;
+  for (const unsigned char* p = first; p != last; ++p) {
+    if (s == IDLE) {
+      p = passidle(p, last);
+      if (p == last) break;
+    }
+    std::int32_t t = next_[(static_cast<std::size_t>(s) << 8) | *p];
+    if (t < 0) {
+      if (t == UNKNOWN) t = transition(s, *p);
+      if (t == MATCHED) return p;
+    }
+    s = t;
+  }
+  return last;
+}
+
+const unsigned char* Searcher::findline(const unsigned char* first, const unsigned char* last) {
+  if (literal_.empty()) {
+    const unsigned char* p = scan(first, last);
+    return p == last ? last : linestart(first, p);
+  }
+  for (const unsigned char* from = first; from != last;) {
+    auto hit = static_cast<const unsigned char*>(
+        memmem(from, static_cast<std::size_t>(last - from), literal_.data(), literal_.size()));
+    if (hit == nullptr) return last;
+    const unsigned char* start = linestart(from, hit);
+    auto end = static_cast<const unsigned char*>(
+                   std::memchr(hit, NEWLINE, static_cast<std::size_t>(last - hit))) +
+               1;
+    // A literal alone matches wherever it lies within one line.
+    if (pureliteral_ ? hit + literal_.size() <= end : scan(start, end) != end) return start;
+    from = end;
+  }
+  return last;
+}
+
+}  // namespace findtool
