@@ -53,6 +53,10 @@ toollib::FileId idof(const std::string& name) {
 }  // namespace
 
 std::unique_ptr<toollib::HostFile> FakeHost::stdinput() {
+  if (!inputfile.empty()) {
+    return std::make_unique<FakeFile>(*this, &files[inputfile], nullptr, "standard input",
+                                      idof(inputfile));
+  }
   return std::make_unique<FakeFile>(*this, &input, nullptr, "standard input", std::nullopt);
 }
 

@@ -18,6 +18,7 @@ class FakeHost : public toollib::Host {
  public:
   std::string command;                       // the raw command text
   std::string input;                         // standard input
+  std::string inputfile;                     // when set, standard input is this file of files
   std::string out;                           // what was written to standard output
   std::string err;                           // what was written to the console
   std::map<std::string, std::string> files;  // the current directory
