@@ -73,7 +73,10 @@ Host& host();
 void usehost(Host& h);
 
 // The real host: the program's arguments, the process's standard streams,
-// POSIX files and the current directory.
+// POSIX files and the current directory. A standard stream the program was
+// started without is held open on /dev/null, so that no file takes its
+// place: closed standard input reads as empty, a closed error stream loses
+// the messages, and writing to a closed standard output fails.
 //
 // Its private directory is made in TMPDIR (or /tmp when that is unset or
 // empty) and removed by the destructor; SIGINT, SIGTERM, SIGHUP, SIGQUIT,
@@ -101,6 +104,7 @@ class PosixHost : public Host {
 
   std::vector<std::string> args_;
   std::string privatedir_;  // empty until useprivatedir
+  bool stdoutclosed_ = false;
 };
 
 }  // namespace toollib

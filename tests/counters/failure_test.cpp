@@ -36,6 +36,7 @@ const std::vector<Row> writers = {
 };
 
 const std::string no_space = std::strerror(ENOSPC);
+const std::string bad_descriptor = "standard output: " + std::string(std::strerror(EBADF)) + "\n";
 
 // stderr holds exactly one line: something naming the output, ": ", the reason.
 void expect_one_line_naming(const std::string& err, const std::string& reason) {
@@ -116,9 +117,42 @@ TEST(ClosedStreams, NoFileTakesTheirPlace) {
   noout.cwd = dir.path();
   noout.close_stdout = true;
   Result counted = run(program("rowtally"), {"{in"}, noout);
-  EXPECT_EQ(counted.status, 0);
-  EXPECT_EQ(counted.err, "");
+  EXPECT_EQ(counted.status, 1);
+  EXPECT_EQ(counted.err, bad_descriptor);
   EXPECT_EQ(dir.read("in"), "a\nb\n");
+}
+
+// A result written to a standard output the program was started without
+// would be lost: the first write fails like any other, also when there is no
+// error stream to say so. A "}" redirection gives the output a place again.
+TEST(ClosedStreams, WritingToAClosedStandardOutputFails) {
+  for (const Row& row : writers) {
+    SCOPED_TRACE(row.program);
+    RunOptions options;
+    options.input = row.input;
+    options.close_stdout = true;
+    Result r = run(program(row.program), row.args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, bad_descriptor);
+
+    options.close_stderr = true;
+    EXPECT_EQ(run(program(row.program), row.args, options).status, 1);
+
+    TempDir dir;
+    options.cwd = dir.path();
+    std::vector<std::string> args = row.args;
+    args.push_back("}out");
+    EXPECT_EQ(run(program(row.program), args, options).status, 0);
+    EXPECT_NE(dir.read("out"), "");
+  }
+}
+
+TEST(ClosedStreams, AClosedStandardInputIsEmpty) {
+  RunOptions options;
+  options.close_stdin = true;
+  Result r = run(program("rowtally"), {}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "0\n");
 }
 
 }  // namespace
