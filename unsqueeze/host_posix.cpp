@@ -257,9 +257,11 @@ bool same_as(int fd, const InputFile& input) {
 
 }  // namespace
 
-bool PosixHost::open_standard_streams() {
+bool PosixHost::open_standard_streams(bool& stdout_closed) {
+  stdout_closed = false;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) stdout_closed = true;
     // The lower descriptors are open by now, so this one comes next.
     int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
     if (null < 0) {
@@ -274,7 +276,7 @@ bool PosixHost::open_standard_streams() {
   return true;
 }
 
-PosixHost::PosixHost() {
+PosixHost::PosixHost(bool stdout_closed) : stdout_closed_(stdout_closed) {
   mode_t mask = umask(0);
   umask(mask);
   new_file_mode_ = 0666 & ~mask;
@@ -306,7 +308,9 @@ OutputStatus PosixHost::open_output(const OutputRequest& request, const InputFil
                                     std::unique_ptr<OutputFile>& output) {
   if (request.device == Device::console) {
     if (same_as(STDOUT_FILENO, input)) return OutputStatus::same_file;
-    output = std::make_unique<DirectOutput>(STDOUT_FILENO, false);
+    // A standard output closed at start has no descriptor, so the first
+    // write fails with EBADF instead of vanishing into the placeholder.
+    output = std::make_unique<DirectOutput>(stdout_closed_ ? -1 : STDOUT_FILENO, false);
     return OutputStatus::ok;
   }
   if (request.device == Device::printer) {
