@@ -42,6 +42,11 @@ class HostFile {
   virtual std::optional<FileId> id() const = 0;
   // True for a terminal: output to it is handed over line by line.
   virtual bool interactive() const = 0;
+  // Closes the file. Some systems report only here that written data could
+  // not be kept (a full quota, a network file system): that throws, as a
+  // failed write does. Nothing is read or written after it; a file destroyed
+  // without close() is closed unchecked.
+  virtual void close() = 0;
 };
 
 class Host {

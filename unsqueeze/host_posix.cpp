@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "unsqueeze/messages.h"
 #include "unsqueeze/stamp.h"
@@ -103,9 +104,11 @@ class PosixInput final : public InputFile {
   FileId id_;
 };
 
-// A device, a pipe or the console, written in place.
+// A device, a pipe or the console, written in place. commit() closes it,
+// the console too: what the system reports only at close is a write error.
 class DirectOutput final : public OutputFile {
  public:
+  // owned: a descriptor of its own, closed also when commit() is never reached.
   DirectOutput(int fd, bool owned) : fd_(fd), owned_(owned) {}
   ~DirectOutput() override {
     if (owned_ && fd_ >= 0) ::close(fd_);
@@ -117,10 +120,10 @@ class DirectOutput final : public OutputFile {
   bool settle_length(std::uint64_t) override { return true; }
   void set_file_stamp(std::uint16_t, std::uint16_t) override {}
   OutputStatus commit() override {
-    if (!owned_) return OutputStatus::ok;
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 ? OutputStatus::ok : OutputStatus::write_error;
+    int fd = std::exchange(fd_, -1);
+    // Linux releases the descriptor even when close reports EINTR.
+    if (fd < 0 || ::close(fd) == 0 || errno == EINTR) return OutputStatus::ok;
+    return OutputStatus::write_error;
   }
 
  private:

@@ -19,7 +19,8 @@ constexpr char TAB = '\t';
 
 // The redirections of one command line. An output file is opened without
 // being emptied; it is emptied only once the whole line has been scanned and
-// no input names the same file, so that "}f {f" loses nothing. The standard
+// no input names the same file, so that "}f {f" loses nothing; an output
+// replaced by a later "}" is then closed, with its result checked. The standard
 // input the program was started with counts as an input too, but only while
 // no "{" has replaced it: "{g }f < f" never reads f.
 struct Redirections {
@@ -55,6 +56,7 @@ struct Redirections {
     refusesame(outname, current);
     for (const auto& entry : replaced) entry.second->truncate();
     current.truncate();
+    for (const auto& entry : replaced) entry.second->close();
     replaced.clear();
   }
 };

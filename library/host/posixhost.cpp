@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace toollib {
 
@@ -23,7 +24,7 @@ class PosixFile : public HostFile {
   // owned: the descriptor is closed with the file (not for the standard streams).
   PosixFile(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
   ~PosixFile() override {
-    if (owned_) ::close(fd_);
+    if (owned_ && fd_ >= 0) ::close(fd_);
   }
 
   std::size_t read(unsigned char* buf, std::size_t n) override {
@@ -58,6 +59,13 @@ class PosixFile : public HostFile {
   }
 
   bool interactive() const override { return ::isatty(fd_) == 1; }
+
+  // Also a standard stream: its descriptor is closed then. Linux releases the
+  // descriptor even when close reports EINTR, so that is no failure.
+  void close() override {
+    int fd = std::exchange(fd_, -1);
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) throw HostError(reason(name_));
+  }
 
  private:
   int fd_;

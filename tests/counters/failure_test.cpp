@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,34 @@ TEST(WriteFailure, RedirectionToDevFullGivesOneLineNamingItAndStatus1) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "/dev/full: " + no_space + "\n");
+  }
+}
+
+// Some file systems report only at close that the data could not be kept;
+// a preloaded shim makes close fail on one file as they do.
+TEST(WriteFailure, AFailedCloseGivesOneLineNamingTheOutputAndStatus1) {
+  const std::string io_error = std::strerror(EIO);
+  for (const Row& row : writers) {
+    SCOPED_TRACE(row.program);
+    TempDir dir;
+    const std::filesystem::path file = std::filesystem::canonical(dir.path()) / "out";
+    RunOptions options;
+    options.input = row.input;
+    options.cwd = dir.path();
+    options.env = testsupport::closefails(file);
+
+    options.stdout_file = file;
+    Result r = run(program(row.program), row.args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "standard output: " + io_error + "\n");
+
+    options.stdout_file.clear();
+    std::vector<std::string> args = row.args;
+    args.push_back("}out");
+    r = run(program(row.program), args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "out: " + io_error + "\n");
+    EXPECT_NE(dir.read("out"), "") << "the data were written before the close";
   }
 }
 

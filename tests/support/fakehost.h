@@ -29,6 +29,8 @@ class FakeHost : public toollib::Host {
   bool fullout = false;                      // standard output fails every write
   std::set<std::string> refused;             // names that can be neither opened nor created
   std::string privatedir;                    // set by useprivatedir, "private" then
+  std::vector<std::string> closed;           // the files closed, in order ("standard output", ...)
+  std::set<std::string> badclose;            // files whose close fails ("name: Input/output error")
 
   std::string commandtext() override { return command; }
   std::unique_ptr<toollib::HostFile> stdinput() override;

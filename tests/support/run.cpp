@@ -136,6 +136,15 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
   return r;
 }
 
+std::vector<std::string> closefails(const std::filesystem::path& path) {
+  // The shim comes before the sanitizer's runtime in the list of libraries;
+  // that is harmless, as the shim allocates nothing.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {"LD_PRELOAD=" BRACETOOLS_CLOSEFAIL, "BRACETOOLS_CLOSE_FAILS=" + path.string(),
+          std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+              ":verify_asan_link_order=0"};
+}
+
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "bracetools-XXXXXX").string();
   must(mkdtemp(tmpl.data()) != nullptr, "mkdtemp");

@@ -40,6 +40,11 @@ struct RunOptions {
   std::vector<std::string> env;
 };
 
+// The environment entries that make every close of the file at path (an
+// absolute path without links) fail with EIO after releasing the descriptor,
+// through a shim preloaded into the program.
+std::vector<std::string> closefails(const std::filesystem::path& path);
+
 Result run(const std::filesystem::path& program, const std::vector<std::string>& args,
            const RunOptions& options);
 
