@@ -21,7 +21,10 @@ namespace {
 // blocked; the handler only reads it and calls unlink().
 const char* volatile pending_temp = nullptr;
 
-constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// SIGXFSZ comes when the output outgrows the file-size limit. Ignored at
+// start, it is left ignored: the write then fails with EFBIG and takes the
+// write-error path, which removes the file as well.
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
 
 extern "C" void remove_temp_and_die(int sig) {
   const char* path = pending_temp;

@@ -38,6 +38,10 @@ struct RunOptions {
   bool close_stderr = false;
   // NAME=VALUE entries added to (or replacing in) the program's environment.
   std::vector<std::string> env;
+  // Signals the program starts with ignored.
+  std::vector<int> ignored_signals;
+  // The program's file-size limit in bytes (RLIMIT_FSIZE), when not 0.
+  unsigned long filesize_limit = 0;
 };
 
 // The environment entries that make every close of the file at path (an
