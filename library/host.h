@@ -42,6 +42,11 @@ class HostFile {
   virtual std::optional<FileId> id() const = 0;
   // True for a terminal: output to it is handed over line by line.
   virtual bool interactive() const = 0;
+  // Closes the file. Some systems report only here that written data could
+  // not be kept (a full quota, a network file system): that throws, as a
+  // failed write does. Nothing is read or written after it; a file destroyed
+  // without close() is closed unchecked.
+  virtual void close() = 0;
 };
 
 class Host {
@@ -73,7 +78,10 @@ Host& host();
 void usehost(Host& h);
 
 // The real host: the program's arguments, the process's standard streams,
-// POSIX files and the current directory.
+// POSIX files and the current directory. A standard stream the program was
+// started without is held open on /dev/null, so that no file takes its
+// place: closed standard input reads as empty, a closed error stream loses
+// the messages, and writing to a closed standard output fails.
 //
 // Its private directory is made in TMPDIR (or /tmp when that is unset or
 // empty) and removed by the destructor; SIGINT, SIGTERM, SIGHUP, SIGQUIT,
@@ -101,6 +109,7 @@ class PosixHost : public Host {
 
   std::vector<std::string> args_;
   std::string privatedir_;  // empty until useprivatedir
+  bool stdoutclosed_ = false;
 };
 
 }  // namespace toollib

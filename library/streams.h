@@ -15,7 +15,8 @@
 //                    file it had; refuses the file standard output writes to.
 //   flush            hand pending output of one (2..10) or all (0) writers over.
 //   error            one message line on the error stream, then the end.
-//   run_filter       the frame of every filter: initio, body, flush (0), status.
+//   run_filter       the frame of every filter: initio, body, flush (0), the
+//                    checked close of every output, status.
 //
 // Descriptors 1, 2 and 3 are standard input, standard output and the error
 // stream; 4..10 are for files opened by name. The table is the library's own
@@ -90,6 +91,8 @@ void drain(Descriptor& d);
 std::unique_ptr<HostFile> bind(int fd, std::unique_ptr<HostFile> file, int mode);
 // The host file of a bound descriptor.
 HostFile& hostfile(int fd);
+// Frees descriptor fd and gives back its file, for the caller to close.
+std::unique_ptr<HostFile> release(int fd);
 // Frees every descriptor.
 void resettable();
 
@@ -135,8 +138,10 @@ void rebindin(const String& name);
 void flush(int fd);
 [[noreturn]] void error(std::string_view message);
 
-// The frame of every filter on the given host: initio, the body, flush (0).
-// Returns the exit status: 0, or 1 after error or a failed host service.
+// The frame of every filter on the given host: initio, the body, flush (0),
+// then the close of every output (standard output too, not the error
+// stream). Returns the exit status: 0, or 1 after error or a failed host
+// service, a failed close among them.
 int run_filter(Host& h, void (*body)());
 // The same on the real host, for main.
 int run_filter(int argc, char** argv, void (*body)());

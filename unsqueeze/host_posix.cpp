@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "unsqueeze/messages.h"
 #include "unsqueeze/stamp.h"
@@ -20,7 +21,10 @@ namespace {
 // blocked; the handler only reads it and calls unlink().
 const char* volatile pending_temp = nullptr;
 
-constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// SIGXFSZ comes when the output outgrows the file-size limit. Ignored at
+// start, it is left ignored: the write then fails with EFBIG and takes the
+// write-error path, which removes the file as well.
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
 
 extern "C" void remove_temp_and_die(int sig) {
   const char* path = pending_temp;
@@ -103,9 +107,11 @@ class PosixInput final : public InputFile {
   FileId id_;
 };
 
-// A device, a pipe or the console, written in place.
+// A device, a pipe or the console, written in place. commit() closes it,
+// the console too: what the system reports only at close is a write error.
 class DirectOutput final : public OutputFile {
  public:
+  // owned: a descriptor of its own, closed also when commit() is never reached.
   DirectOutput(int fd, bool owned) : fd_(fd), owned_(owned) {}
   ~DirectOutput() override {
     if (owned_ && fd_ >= 0) ::close(fd_);
@@ -117,10 +123,10 @@ class DirectOutput final : public OutputFile {
   bool settle_length(std::uint64_t) override { return true; }
   void set_file_stamp(std::uint16_t, std::uint16_t) override {}
   OutputStatus commit() override {
-    if (!owned_) return OutputStatus::ok;
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 ? OutputStatus::ok : OutputStatus::write_error;
+    int fd = std::exchange(fd_, -1);
+    // Linux releases the descriptor even when close reports EINTR.
+    if (fd < 0 || ::close(fd) == 0 || errno == EINTR) return OutputStatus::ok;
+    return OutputStatus::write_error;
   }
 
  private:
@@ -257,9 +263,11 @@ bool same_as(int fd, const InputFile& input) {
 
 }  // namespace
 
-bool PosixHost::open_standard_streams() {
+bool PosixHost::open_standard_streams(bool& stdout_closed) {
+  stdout_closed = false;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) stdout_closed = true;
     // The lower descriptors are open by now, so this one comes next.
     int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
     if (null < 0) {
@@ -274,7 +282,7 @@ bool PosixHost::open_standard_streams() {
   return true;
 }
 
-PosixHost::PosixHost() {
+PosixHost::PosixHost(bool stdout_closed) : stdout_closed_(stdout_closed) {
   mode_t mask = umask(0);
   umask(mask);
   new_file_mode_ = 0666 & ~mask;
@@ -306,7 +314,9 @@ OutputStatus PosixHost::open_output(const OutputRequest& request, const InputFil
                                     std::unique_ptr<OutputFile>& output) {
   if (request.device == Device::console) {
     if (same_as(STDOUT_FILENO, input)) return OutputStatus::same_file;
-    output = std::make_unique<DirectOutput>(STDOUT_FILENO, false);
+    // A standard output closed at start has no descriptor, so the first
+    // write fails with EBADF instead of vanishing into the placeholder.
+    output = std::make_unique<DirectOutput>(stdout_closed_ ? -1 : STDOUT_FILENO, false);
     return OutputStatus::ok;
   }
   if (request.device == Device::printer) {

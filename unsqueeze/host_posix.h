@@ -11,8 +11,9 @@
 // directory, gets 0666 less the umask, and is renamed to the output name at
 // the end (with link() and unlink(), or renameat2 without replacing, when an
 // existing file must be kept). A file that replaces an existing regular file
-// is synced to the disk before the rename. SIGINT, SIGTERM, SIGHUP, SIGQUIT
-// and SIGPIPE remove the temporary file before the signal ends the program.
+// is synced to the disk before the rename. SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGPIPE and SIGXFSZ remove the temporary file before the signal ends the
+// program; one that was ignored at start stays ignored.
 #pragma once
 
 #include <sys/types.h>
@@ -26,11 +27,14 @@ class PosixHost final : public Host {
   // Opens /dev/null on each of the descriptors 0, 1 and 2 that is not open,
   // so that neither the input nor the output can take a standard stream's
   // place (messages would go into the restored file, the console would be
-  // the input). Called first, before anything is opened; false, with a
-  // message where possible, when /dev/null cannot be opened.
-  static bool open_standard_streams();
+  // the input), and tells whether standard output was among them. Called
+  // first, before anything is opened; false, with a message where possible,
+  // when /dev/null cannot be opened.
+  static bool open_standard_streams(bool& stdout_closed);
 
-  PosixHost();
+  // stdout_closed: the console output ("CON:") has no place to go, so
+  // writing to it fails.
+  explicit PosixHost(bool stdout_closed);
   int version() const override { return 2; }
   void clear_screen() override;
   void put_stdout(std::string_view text) override;
@@ -41,6 +45,7 @@ class PosixHost final : public Host {
 
  private:
   mode_t new_file_mode_;  // 0666 less the umask
+  bool stdout_closed_;
 };
 
 }  // namespace detamp

@@ -19,9 +19,12 @@ constexpr char TAB = '\t';
 
 // The redirections of one command line. An output file is opened without
 // being emptied; it is emptied only once the whole line has been scanned and
-// no input names the same file, so that "}f {f" loses nothing. The standard
-// input the program was started with counts as an input too.
+// no input names the same file, so that "}f {f" loses nothing; an output
+// replaced by a later "}" is then closed, with its result checked. The standard
+// input the program was started with counts as an input too, but only while
+// no "{" has replaced it: "{g }f < f" never reads f.
 struct Redirections {
+  std::optional<FileId> shellinput;
   std::vector<std::optional<FileId>> inputs;
   std::vector<std::pair<std::string, std::unique_ptr<HostFile>>> replaced;
   std::string outname;
@@ -43,6 +46,7 @@ struct Redirections {
     if (!id) return;
     for (const auto& input : inputs)
       if (input == id) error(name + std::string(MSG_SAME_FILE));
+    if (inputs.empty() && shellinput == id) error(name + std::string(MSG_SAME_FILE));
   }
 
   void settle() {
@@ -52,6 +56,7 @@ struct Redirections {
     refusesame(outname, current);
     for (const auto& entry : replaced) entry.second->truncate();
     current.truncate();
+    for (const auto& entry : replaced) entry.second->close();
     replaced.clear();
   }
 };
@@ -59,7 +64,7 @@ struct Redirections {
 class Scanner {
  public:
   Scanner(std::string text, std::optional<FileId> stdinput) : text_(std::move(text)) {
-    redirections_.inputs.push_back(stdinput);
+    redirections_.shellinput = stdinput;
     std::size_t nul = text_.find('\0');
     if (nul != std::string::npos) text_.resize(nul);
   }

@@ -4,10 +4,11 @@
 
 namespace toollib {
 
+// The close is checked: what the system reports only then is a write failure.
 void close(int fd) {
   if (fd < FD_FIRST_NAMED || fd > FD_MAX) return;
   flush(fd);
-  detail::fdtable[fd] = detail::Descriptor{};
+  if (detail::fdtable[fd].mode != MODE_FREE) detail::release(fd)->close();
 }
 
 }  // namespace toollib

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace toollib {
 
@@ -23,7 +24,7 @@ class PosixFile : public HostFile {
   // owned: the descriptor is closed with the file (not for the standard streams).
   PosixFile(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
   ~PosixFile() override {
-    if (owned_) ::close(fd_);
+    if (owned_ && fd_ >= 0) ::close(fd_);
   }
 
   std::size_t read(unsigned char* buf, std::size_t n) override {
@@ -59,6 +60,13 @@ class PosixFile : public HostFile {
 
   bool interactive() const override { return ::isatty(fd_) == 1; }
 
+  // Also a standard stream: its descriptor is closed then. Linux releases the
+  // descriptor even when close reports EINTR, so that is no failure.
+  void close() override {
+    int fd = std::exchange(fd_, -1);
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) throw HostError(reason(name_));
+  }
+
  private:
   int fd_;
   std::string name_;
@@ -67,7 +75,17 @@ class PosixFile : public HostFile {
 
 }  // namespace
 
-PosixHost::PosixHost(int argc, char** argv) : args_(argv + (argc > 0 ? 1 : 0), argv + argc) {}
+// A standard stream the program was started without is opened on /dev/null,
+// so that no file opened later takes its descriptor and receives, say, the
+// messages meant for the console. Standard output remembers that it was
+// closed: a result written there would be lost, so writing it must fail.
+PosixHost::PosixHost(int argc, char** argv) : args_(argv + (argc > 0 ? 1 : 0), argv + argc) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    ::open("/dev/null", O_RDWR);  // the lower descriptors are open, so it takes fd
+    if (fd == 1) stdoutclosed_ = true;
+  }
+}
 
 PosixHost::~PosixHost() {
   if (!privatedir_.empty()) detail::cleanupnow();
@@ -117,8 +135,10 @@ std::unique_ptr<HostFile> PosixHost::stdinput() {
   return std::make_unique<PosixFile>(0, "standard input", false);
 }
 
+// Standard output closed at start has no descriptor: its first write fails
+// with EBADF, as it would without the placeholder.
 std::unique_ptr<HostFile> PosixHost::stdoutput() {
-  return std::make_unique<PosixFile>(1, "standard output", false);
+  return std::make_unique<PosixFile>(stdoutclosed_ ? -1 : 1, "standard output", false);
 }
 
 std::unique_ptr<HostFile> PosixHost::console() {
@@ -169,20 +189,7 @@ std::vector<std::string> PosixHost::listfiles() {
   return names;
 }
 
-namespace {
-
-// A standard stream the program was started without is opened on /dev/null,
-// so that no file opened later takes its descriptor and receives, say, the
-// messages meant for the console.
-void openstandardstreams() {
-  for (int fd = 0; fd <= 2; ++fd)
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR);
-}
-
-}  // namespace
-
 int run_filter(int argc, char** argv, void (*body)()) {
-  openstandardstreams();
   PosixHost h(argc, argv);
   return run_filter(h, body);
 }

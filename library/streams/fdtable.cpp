@@ -22,6 +22,12 @@ std::unique_ptr<HostFile> bind(int fd, std::unique_ptr<HostFile> file, int mode)
 
 HostFile& hostfile(int fd) { return *fdtable[fd].file; }
 
+std::unique_ptr<HostFile> release(int fd) {
+  std::unique_ptr<HostFile> file = std::move(fdtable[fd].file);
+  fdtable[fd] = Descriptor{};
+  return file;
+}
+
 void resettable() {
   for (Descriptor& d : fdtable) d = Descriptor{};
 }

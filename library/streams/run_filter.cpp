@@ -21,6 +21,15 @@ int hostfailure(Host& h, const HostError& e) {
   return 1;
 }
 
+// Closes every output the descriptor table holds, standard output among
+// them, once all is written: what the system reports only at close is a
+// write failure like any other.
+void closeoutputs() {
+  for (int fd = FD_STDOUT; fd <= FD_MAX; ++fd) {
+    if (fd != FD_STDERR && detail::fdtable[fd].mode == MODE_WRITE) detail::release(fd)->close();
+  }
+}
+
 }  // namespace
 
 int run_filter(Host& h, void (*body)()) {
@@ -29,6 +38,7 @@ int run_filter(Host& h, void (*body)()) {
     initio();
     body();
     flush(0);
+    closeoutputs();
     return 0;
   } catch (const ExitProgram& e) {
     return e.status;

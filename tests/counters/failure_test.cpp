@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ const std::vector<Row> writers = {
 };
 
 const std::string no_space = std::strerror(ENOSPC);
+const std::string bad_descriptor = "standard output: " + std::string(std::strerror(EBADF)) + "\n";
 
 // stderr holds exactly one line: something naming the output, ": ", the reason.
 void expect_one_line_naming(const std::string& err, const std::string& reason) {
@@ -68,6 +70,34 @@ TEST(WriteFailure, RedirectionToDevFullGivesOneLineNamingItAndStatus1) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "/dev/full: " + no_space + "\n");
+  }
+}
+
+// Some file systems report only at close that the data could not be kept;
+// a preloaded shim makes close fail on one file as they do.
+TEST(WriteFailure, AFailedCloseGivesOneLineNamingTheOutputAndStatus1) {
+  const std::string io_error = std::strerror(EIO);
+  for (const Row& row : writers) {
+    SCOPED_TRACE(row.program);
+    TempDir dir;
+    const std::filesystem::path file = std::filesystem::canonical(dir.path()) / "out";
+    RunOptions options;
+    options.input = row.input;
+    options.cwd = dir.path();
+    options.env = testsupport::closefails(file);
+
+    options.stdout_file = file;
+    Result r = run(program(row.program), row.args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "standard output: " + io_error + "\n");
+
+    options.stdout_file.clear();
+    std::vector<std::string> args = row.args;
+    args.push_back("}out");
+    r = run(program(row.program), args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "out: " + io_error + "\n");
+    EXPECT_NE(dir.read("out"), "") << "the data were written before the close";
   }
 }
 
@@ -116,9 +146,42 @@ TEST(ClosedStreams, NoFileTakesTheirPlace) {
   noout.cwd = dir.path();
   noout.close_stdout = true;
   Result counted = run(program("rowtally"), {"{in"}, noout);
-  EXPECT_EQ(counted.status, 0);
-  EXPECT_EQ(counted.err, "");
+  EXPECT_EQ(counted.status, 1);
+  EXPECT_EQ(counted.err, bad_descriptor);
   EXPECT_EQ(dir.read("in"), "a\nb\n");
+}
+
+// A result written to a standard output the program was started without
+// would be lost: the first write fails like any other, also when there is no
+// error stream to say so. A "}" redirection gives the output a place again.
+TEST(ClosedStreams, WritingToAClosedStandardOutputFails) {
+  for (const Row& row : writers) {
+    SCOPED_TRACE(row.program);
+    RunOptions options;
+    options.input = row.input;
+    options.close_stdout = true;
+    Result r = run(program(row.program), row.args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, bad_descriptor);
+
+    options.close_stderr = true;
+    EXPECT_EQ(run(program(row.program), row.args, options).status, 1);
+
+    TempDir dir;
+    options.cwd = dir.path();
+    std::vector<std::string> args = row.args;
+    args.push_back("}out");
+    EXPECT_EQ(run(program(row.program), args, options).status, 0);
+    EXPECT_NE(dir.read("out"), "");
+  }
+}
+
+TEST(ClosedStreams, AClosedStandardInputIsEmpty) {
+  RunOptions options;
+  options.close_stdin = true;
+  Result r = run(program("rowtally"), {}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "0\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/counters/blackbox.h"
 #include "tests/support/run.h"
@@ -269,6 +270,28 @@ TEST(SameFile, TheShellsStandardInputIsTheSameFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "f: input and output are the same file\n");
   EXPECT_EQ(dir.read("f"), "one\ntwo\n");
+}
+
+// Once "{" has replaced the shell's standard input, that file is never read,
+// so it may be the output, whichever order the words come in.
+TEST(SameFile, TheShellsStandardInputReplacedByABraceIsNoInput) {
+  const std::vector<std::vector<std::string>> orders = {{"{g", "}f"}, {"}f", "{g"}};
+  for (const auto& args : orders) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    for (const char* shellinput : {"f", "/dev/null"}) {
+      SCOPED_TRACE(shellinput);
+      TempDir dir;
+      dir.write("f", "one\ntwo\n");
+      dir.write("g", "a\nb\nc\n");
+      RunOptions options;
+      options.cwd = dir.path();
+      options.stdin_file = shellinput == std::string("f") ? dir / "f" : fs::path(shellinput);
+      Result r = run(program("rowtally"), args, options);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(dir.read("f"), "3\n");
+    }
+  }
 }
 
 TEST(SameFile, TwoDifferentFilesAreFine) {

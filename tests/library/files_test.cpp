@@ -130,6 +130,35 @@ TEST(Close, WritesPendingCharactersWithoutALineEnd) {
   EXPECT_EQ(h.files["f"], "one\ntail");
 }
 
+// The close is checked, at close and at the frame's end for a file left
+// open: a failure is a write failure, one line naming the file, status 1.
+TEST(Close, AFailedCloseIsAWriteFailure) {
+  struct Case {
+    const char* name;
+    void (*body)();
+  };
+  const Case cases[] = {
+      {"closed by the tool",
+       [] {
+         int fd = toollib::create(String("f"), MODE_WRITE);
+         put("data", fd);
+         toollib::close(fd);
+         toollib::putc('x');  // not reached
+       }},
+      {"left open to the end",
+       [] { put("data", toollib::create(String("f"), MODE_WRITE)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FakeHost h;
+    h.badclose.insert("f");
+    EXPECT_EQ(toollib::run_filter(h, c.body), 1);
+    EXPECT_EQ(h.err, "f: Input/output error\n");
+    EXPECT_EQ(h.files["f"], "data");
+    EXPECT_EQ(h.out, "");
+  }
+}
+
 TEST(Close, OfADescriptorOutsideFourToTenDoesNothing) {
   testsupport::FakeHost h;
   h.input = "in\n";

@@ -107,6 +107,7 @@ class LoggingHost : public testsupport::FakeHost {
     void truncate() override { inner_->truncate(); }
     std::optional<toollib::FileId> id() const override { return inner_->id(); }
     bool interactive() const override { return interactive_; }
+    void close() override { inner_->close(); }
 
    private:
     std::unique_ptr<toollib::HostFile> inner_;

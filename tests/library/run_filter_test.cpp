@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "harness.h"
 #include "library/cmdline.h"
@@ -30,6 +32,7 @@ class BrokenInputHost : public testsupport::FakeHost {
     void truncate() override {}
     std::optional<toollib::FileId> id() const override { return std::nullopt; }
     bool interactive() const override { return false; }
+    void close() override {}
   };
 };
 
@@ -138,6 +141,57 @@ TEST(RunFilter, PendingConsoleOutputIsWrittenBeforeAHostFailureLine) {
   ASSERT_GE(h.err.size(), line.size() + 1);
   EXPECT_EQ(h.err.front(), 'w');
   EXPECT_EQ(h.err.substr(h.err.size() - line.size()), line);
+}
+
+// At the normal end every output is closed once all is written to it (the
+// fake refuses a write after close), standard output too; not the error
+// stream, which may still have to report. A close that fails is a write
+// failure.
+TEST(RunFilter, ANormalEndClosesEveryOutputAfterItsData) {
+  struct Case {
+    std::string_view name;
+    std::string command;
+    std::vector<std::string> closed;
+  };
+  const Case cases[] = {
+      {"standard output", "", {"standard output"}},
+      {"a redirected output", "}out", {"out"}},
+      {"an output replaced by a later one", "}a }out", {"a", "out"}},
+      {"an input is no output", "{in }out", {"out"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FakeHost h;
+    h.command = c.command;
+    h.files["in"] = "";
+    int status = toollib::run_filter(h, [] { toollib::putc('x'); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(h.closed, c.closed);
+    EXPECT_EQ(c.command.empty() ? h.out : h.files["out"], "x");
+    EXPECT_EQ(h.err, "");
+  }
+}
+
+TEST(RunFilter, AFailedCloseGivesOneLineNamingTheFileAndStatus1) {
+  struct Case {
+    std::string_view name;
+    std::string command;
+    std::string failing;
+  };
+  const Case cases[] = {
+      {"standard output", "", "standard output"},
+      {"a redirected output", "}out", "out"},
+      {"an output replaced by a later one", "}a }out", "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FakeHost h;
+    h.command = c.command;
+    h.badclose.insert(c.failing);
+    int status = toollib::run_filter(h, [] { toollib::putc('x'); });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(h.err, c.failing + ": Input/output error\n");
+  }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class FakeFile : public toollib::HostFile {
   void write(const unsigned char* buf, std::size_t n) override {
     ++h_.writes;
     if (full_) throw toollib::HostError(name_ + ": No space left on device");
-    if (sink_ == nullptr) throw toollib::HostError(name_ + ": Bad file descriptor");
+    if (sink_ == nullptr || closed_) throw toollib::HostError(name_ + ": Bad file descriptor");
     sink_->append(reinterpret_cast<const char*>(buf), n);
   }
 
@@ -35,6 +35,11 @@ class FakeFile : public toollib::HostFile {
   }
   std::optional<toollib::FileId> id() const override { return id_; }
   bool interactive() const override { return false; }
+  void close() override {
+    closed_ = true;
+    h_.closed.push_back(name_);
+    if (h_.badclose.count(name_) != 0) throw toollib::HostError(name_ + ": Input/output error");
+  }
 
  private:
   FakeHost& h_;
@@ -43,6 +48,7 @@ class FakeFile : public toollib::HostFile {
   std::string name_;
   std::optional<toollib::FileId> id_;
   bool full_;
+  bool closed_ = false;
   std::size_t pos_ = 0;
 };
 
@@ -53,6 +59,10 @@ toollib::FileId idof(const std::string& name) {
 }  // namespace
 
 std::unique_ptr<toollib::HostFile> FakeHost::stdinput() {
+  if (!inputfile.empty()) {
+    return std::make_unique<FakeFile>(*this, &files[inputfile], nullptr, "standard input",
+                                      idof(inputfile));
+  }
   return std::make_unique<FakeFile>(*this, &input, nullptr, "standard input", std::nullopt);
 }
 

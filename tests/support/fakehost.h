@@ -18,6 +18,7 @@ class FakeHost : public toollib::Host {
  public:
   std::string command;                       // the raw command text
   std::string input;                         // standard input
+  std::string inputfile;                     // when set, standard input is this file of files
   std::string out;                           // what was written to standard output
   std::string err;                           // what was written to the console
   std::map<std::string, std::string> files;  // the current directory
@@ -28,6 +29,8 @@ class FakeHost : public toollib::Host {
   bool fullout = false;                      // standard output fails every write
   std::set<std::string> refused;             // names that can be neither opened nor created
   std::string privatedir;                    // set by useprivatedir, "private" then
+  std::vector<std::string> closed;           // the files closed, in order ("standard output", ...)
+  std::set<std::string> badclose;            // files whose close fails ("name: Input/output error")
 
   std::string commandtext() override { return command; }
   std::unique_ptr<toollib::HostFile> stdinput() override;

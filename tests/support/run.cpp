@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +81,11 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
     if (options.close_stderr) close(2);
     signal(SIGPIPE, SIG_DFL);
     for (auto& e : env) putenv(e.data());
+    for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
+    if (options.filesize_limit != 0) {
+      rlimit limit{options.filesize_limit, options.filesize_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     if (chdir(dir.c_str()) != 0) _exit(126);
     execv(abs.c_str(), argv.data());
     _exit(127);
@@ -134,6 +140,15 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
   }
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
+}
+
+std::vector<std::string> closefails(const std::filesystem::path& path) {
+  // The shim comes before the sanitizer's runtime in the list of libraries;
+  // that is harmless, as the shim allocates nothing.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {"LD_PRELOAD=" BRACETOOLS_CLOSEFAIL, "BRACETOOLS_CLOSE_FAILS=" + path.string(),
+          std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+              ":verify_asan_link_order=0"};
 }
 
 TempDir::TempDir() {

@@ -38,7 +38,16 @@ struct RunOptions {
   bool close_stderr = false;
   // NAME=VALUE entries added to (or replacing in) the program's environment.
   std::vector<std::string> env;
+  // Signals the program starts with ignored.
+  std::vector<int> ignored_signals;
+  // The program's file-size limit in bytes (RLIMIT_FSIZE), when not 0.
+  unsigned long filesize_limit = 0;
 };
+
+// The environment entries that make every close of the file at path (an
+// absolute path without links) fail with EIO after releasing the descriptor,
+// through a shim preloaded into the program.
+std::vector<std::string> closefails(const std::filesystem::path& path);
 
 Result run(const std::filesystem::path& program, const std::vector<std::string>& args,
            const RunOptions& options);

@@ -293,6 +293,23 @@ TEST(DetampConsole, WritesToStandardOutputWithoutAnExistenceTest) {
   }
 }
 
+// Standard output is closed at the end and its result checked: a preloaded
+// shim makes that close fail as a full quota or a network file system can.
+TEST(DetampConsole, AFailedCloseOfStandardOutputIsAWriteError) {
+  TempDir dir, logs;
+  const std::string text = text_sample();
+  dir.write("in.sq", squeezer::squeeze(text, named("NOTES.TXT", HeaderKind::plain)));
+  const std::filesystem::path out = std::filesystem::canonical(logs.path()) / "out";
+  testsupport::RunOptions run;
+  run.cwd = dir.path();
+  run.stdout_file = out;
+  run.env = testsupport::closefails(out);
+  auto r = testsupport::run(testsupport::program("detamp"), {"in.sq", "con:"}, run);
+  EXPECT_EQ(r.err, BANNER + "Input - in.sq , Output - CON: \n\n\ndetamp: write error\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(logs.read("out"), text) << "the data were written before the close";
+}
+
 TEST(DetampPrinter, IsThePrinterDeviceOrCannotBeCreated) {
   if (access("/dev/lp0", F_OK) == 0) GTEST_SKIP() << "this machine has a printer device";
   TempDir dir;

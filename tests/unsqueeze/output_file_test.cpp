@@ -244,7 +244,11 @@ TEST(DetampStandardStreams, ClosedOnesNeitherReceiveTheInputNorTheOutput) {
   }
 }
 
-TEST(DetampStandardStreams, TheConsoleWithoutStandardOutputIsNotTheInput) {
+// The console without standard output is neither the input nor a place
+// where the restored bytes may silently vanish: writing them is a write
+// error, also when no error stream is there to say so.
+TEST(DetampStandardStreams, TheConsoleWithoutStandardOutputIsAWriteError) {
+  const std::string report = BANNER + "Input - in.sq , Output - CON: \n\n";
   for (bool close_stdin : {false, true}) {
     SCOPED_TRACE(close_stdin ? "no standard input either" : "standard input open");
     TempDir dir;
@@ -254,9 +258,12 @@ TEST(DetampStandardStreams, TheConsoleWithoutStandardOutputIsNotTheInput) {
     run.close_stdin = close_stdin;
     run.close_stdout = true;
     auto r = testsupport::run(testsupport::program("detamp"), {"in.sq", "con:"}, run);
-    EXPECT_EQ(r.err, BANNER + "Input - in.sq , Output - CON: \n\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, report + "\ndetamp: write error\n");
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"in.sq"});
+
+    run.close_stderr = true;
+    EXPECT_EQ(testsupport::run(testsupport::program("detamp"), {"in.sq", "con:"}, run).status, 1);
   }
 }
 

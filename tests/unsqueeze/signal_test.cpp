@@ -137,5 +137,32 @@ TEST(DetampSignals, AnInputCutShortInAPipeLeavesNothing) {
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"in.sq"});
 }
 
+// The file-size limit, set for detamp alone, is reached while the restored
+// file is written: SIGXFSZ removes the temporary file and ends the program,
+// unless it was ignored at start, when the write fails and detamp reports a
+// write error. Either way no partial file is left and an existing file stays.
+TEST(DetampSignals, TheFileSizeLimitLeavesNoPartialFile) {
+  const std::string file = big_file();
+  for (bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ by default");
+    TempDir dir;
+    dir.write("in.sq", file);
+    dir.write("NOTES.TXT", "precious");
+    testsupport::RunOptions run;
+    run.cwd = dir.path();
+    run.filesize_limit = 20 * 1024;
+    if (ignored) run.ignored_signals = {SIGXFSZ};
+    auto r = testsupport::run(testsupport::program("detamp"), {"in.sq", "/r"}, run);
+    if (ignored) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.err.ends_with("\n detamp: write error\n")) << r.err;
+    } else {
+      EXPECT_EQ(r.status, 128 + SIGXFSZ);
+    }
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"NOTES.TXT", "in.sq"}));
+    EXPECT_EQ(dir.read("NOTES.TXT"), "precious");
+  }
+}
+
 }  // namespace
 }  // namespace detamp_test
