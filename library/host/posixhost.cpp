@@ -47,9 +47,13 @@ class PosixFile : public HostFile {
     }
   }
 
-  // Only a regular file has contents to cut; a device or a pipe is left as it is.
+  // Only a regular file has contents to cut; a device or a pipe is left as
+  // it is. An empty file is left alone too: some file systems take a cut to
+  // length 0 as the start of a rewrite and write the data out at close.
   void truncate() override {
-    if (id() && ::ftruncate(fd_, 0) != 0) throw HostError(reason(name_));
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
+    if (::ftruncate(fd_, 0) != 0) throw HostError(reason(name_));
   }
 
   std::optional<FileId> id() const override {
