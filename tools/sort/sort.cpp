@@ -266,6 +266,8 @@ void sort() {
     toollib::close(out);
   }
   mergephase();
+  // The last run is opened with mustopen: a failure is reported, never read
+  // through FD_FAILED.
   String name;
   runname(lastrun, name);
   int in = mustopen(name, MODE_READ);
