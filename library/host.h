@@ -71,6 +71,9 @@ class Host {
   // deletefile from now on. The directory and everything in it are removed at
   // the end of the program, whichever way it ends.
   virtual void useprivatedir() = 0;
+  // How many files the program may have open at once, the standard streams
+  // included.
+  virtual std::size_t openlimit() = 0;
 };
 
 // The host every library routine uses; set by the program frame (or a test).
@@ -102,6 +105,7 @@ class PosixHost : public Host {
   std::vector<std::string> listfiles() override;
   void deletefile(const std::string& name) override;
   void useprivatedir() override;
+  std::size_t openlimit() override;
 
  private:
   // Where a name given to openread, openwrite or deletefile lies.

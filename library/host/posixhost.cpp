@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,6 +172,12 @@ std::unique_ptr<HostFile> PosixHost::openwrite(const std::string& name) {
 void PosixHost::deletefile(const std::string& name) {
   std::string path = place(name);
   if (::unlink(path.c_str()) != 0) throw HostError(reason(path));
+}
+
+std::size_t PosixHost::openlimit() {
+  struct rlimit rl;
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return static_cast<std::size_t>(rl.rlim_cur);
 }
 
 std::vector<std::string> PosixHost::listfiles() {

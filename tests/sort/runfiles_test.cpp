@@ -202,6 +202,17 @@ TEST(SortRunFiles, ARunFileThatCannotBeHadIsNamedAndNothingIsLeft) {
   }
 }
 
+// Merges run side by side only as far as the open-file limit allows: a limit
+// that one merge at a time fits is no failure, however many merges wait.
+TEST(SortRunFiles, AnOpenFileLimitThatOneMergeFitsIsNoFailure) {
+  Place p;
+  testsupport::Result r = runlimited(p, lines(20000), {RLIMIT_NOFILE, 12});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out == ascending(20000));
+  EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+}
+
 // A file-size limit below one run: SIGXFSZ ends sort after the cleanup, or,
 // when sort was started with it ignored, the failed write is reported.
 TEST(SortRunFiles, AFileSizeLimitLeavesNothing) {

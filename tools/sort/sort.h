@@ -1,0 +1,103 @@
+// The parts of sort shared by its run phase, its merge phase and its body.
+//
+// The algorithm is sequential in its definition: runs are read, sorted and
+// written one after another, then merged five at a time, oldest first. Its
+// work is scheduled on several threads, since the runs are independent, and
+// so are the merges whose inputs are complete; the output bytes, the run
+// files and the messages stay those of the sequential order. Worker threads
+// reach their run files through the host alone (the library's descriptor
+// table belongs to the main thread), each with blocks of its own.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "library/text.h"
+
+namespace sorttool {
+
+inline constexpr long RUN_TEXT_SIZE = 10000;  // cells of a run's text
+// A run takes a further line only while its next free cell is below this.
+inline constexpr long RUN_TEXT_LIMIT = RUN_TEXT_SIZE - toollib::STRING_CAPACITY;
+inline constexpr int RUN_LINE_LIMIT = 300;  // most lines in one run
+inline constexpr int MERGE_WIDTH = 5;       // most runs merged at once
+inline constexpr std::size_t FILE_BLOCK = 1 << 15;  // bytes per read or write of a run file
+
+// The key positions, set once by the body before any run is read.
+struct KeyRange {
+  int startpos = 1;
+  int endpos = 100;
+};
+extern KeyRange keyrange;
+
+// -1 when p's key sorts first, +1 when q's does, 0 when the keys are equal.
+// A key is the characters at startpos..endpos of a line (with its "\n"), cut
+// short where the line ends; the first differing character decides, a NUL
+// byte counting as NUL_MARK, and a key that ends first sorts first.
+int keycmp(std::string_view p, std::string_view q);
+
+// The quicksort of table[lo..hi] (indexed from 1) with the entry at hi as
+// pivot; view gives the line an entry designates. The smaller part is
+// sorted first. Its order of equal keys is part of sort's output.
+template <class Entry, class View>
+void sortrange(std::span<Entry> table, int lo, int hi, View view) {
+  if (lo >= hi) return;
+  auto at = [&](int k) { return view(table[static_cast<std::size_t>(k)]); };
+  int i = lo;
+  int j = hi;
+  std::string_view pivot = at(hi);
+  do {
+    while (i < j && keycmp(at(i), pivot) <= 0) ++i;
+    while (j > i && keycmp(at(j), pivot) >= 0) --j;
+    if (i < j) std::swap(table[static_cast<std::size_t>(i)], table[static_cast<std::size_t>(j)]);
+  } while (i < j);
+  std::swap(table[static_cast<std::size_t>(i)], table[static_cast<std::size_t>(hi)]);
+  if (i - lo < hi - i) {
+    sortrange(table, lo, i - 1, view);
+    sortrange(table, i + 1, hi, view);
+  } else {
+    sortrange(table, i + 1, hi, view);
+    sortrange(table, lo, i - 1, view);
+  }
+}
+
+template <class Entry, class View>
+void linesort(std::span<Entry> table, int n, View view) {
+  sortrange(table, 1, n, view);
+}
+
+// The name of run file n: "stemp" and n in decimal.
+std::string runname(std::int64_t n);
+
+// The failure that stops sort, found by whichever thread met it. Only the
+// one first in the sequential order is kept, and the main thread reports it
+// once the work before it is done: as a library message, or as a host
+// failure ("name: reason").
+class Failures {
+ public:
+  // order: the position of the failing step in the sequential algorithm.
+  void note(std::int64_t order, std::string message, bool hostfailure);
+  bool any() const;
+  // Reports the failure kept, if any (and then does not return).
+  void raise() const;
+
+ private:
+  mutable std::mutex lock_;
+  bool any_ = false;
+  std::int64_t order_ = 0;
+  std::string message_;
+  bool host_ = false;
+};
+
+class Workers;
+
+// Reads, sorts and writes every run of standard input; returns how many.
+std::int64_t runphase(Workers& workers, Failures& failures);
+// Merges runs 1..lastrun until one is left; returns its number.
+std::int64_t mergephase(std::int64_t lastrun, Workers& workers, Failures& failures);
+
+}  // namespace sorttool
