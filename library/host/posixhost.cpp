@@ -174,6 +174,11 @@ void PosixHost::deletefile(const std::string& name) {
   if (::unlink(path.c_str()) != 0) throw HostError(reason(path));
 }
 
+void PosixHost::renamefile(const std::string& from, const std::string& to) {
+  std::string source = place(from);
+  if (::rename(source.c_str(), place(to).c_str()) != 0) throw HostError(reason(source));
+}
+
 std::size_t PosixHost::openlimit() {
   struct rlimit rl;
   if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return SIZE_MAX;

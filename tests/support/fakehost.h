@@ -42,6 +42,8 @@ class FakeHost : public toollib::Host {
   std::vector<std::string> listfiles() override;
   // Erases the file from files; a missing one is a HostError.
   void deletefile(const std::string& name) override;
+  // Moves the contents to the new name; a missing one is a HostError.
+  void renamefile(const std::string& from, const std::string& to) override;
   // From now on a relative name means "private/name" in files.
   void useprivatedir() override;
   std::size_t openlimit() override { return maxopen; }

@@ -1,5 +1,9 @@
-// The run phase: the main thread cuts standard input into runs; workers sort
-// each run and write it to its run file.
+// The run phase: the main thread cuts standard input into runs and hands
+// them to the workers five at a time. A group of five runs is the first
+// merge of the sequential algorithm: its runs are sorted and merged straight
+// from memory into that merge's output run, so their own run files, written
+// and read back once, are never needed. Fewer runs, at the end of the input,
+// are sorted and written to their run files.
 #include <array>
 #include <condition_variable>
 #include <memory>
@@ -8,6 +12,7 @@
 #include "library/files.h"
 #include "library/host.h"
 #include "library/streams.h"
+#include "tools/sort/merge.h"
 #include "tools/sort/sort.h"
 #include "tools/sort/workers.h"
 
@@ -15,50 +20,48 @@ namespace sorttool {
 
 namespace {
 
-// One run on its way: its lines one after another in text, each with its
-// "\n"; linestart[1..linecount] designates them and is what the sort permutes.
+// One run: its lines one after another in text, each with its "\n";
+// linestart[1..linecount] designates them and is what the sort permutes.
 struct Run {
   std::int64_t number = 0;
   std::string text;
   std::array<std::string_view, RUN_LINE_LIMIT + 1> linestart;
   int linecount = 0;
-  std::string sorted;  // the run file's contents
 };
 
-// A fixed set of runs to collect into, so that memory stays bounded however
-// far reading gets ahead of the workers.
-class RunBuffers {
+struct Group {
+  std::array<Run, MERGE_WIDTH> run;
+  int count = 0;
+};
+
+// A fixed set of groups to collect into, so that memory stays bounded
+// however far reading gets ahead of the workers.
+class GroupBuffers {
  public:
-  explicit RunBuffers(unsigned count) {
-    for (unsigned k = 0; k < count; ++k) all_.push_back(std::make_unique<Run>());
-    for (auto& run : all_) free_.push_back(run.get());
+  explicit GroupBuffers(unsigned count) {
+    for (unsigned k = 0; k < count; ++k) all_.push_back(std::make_unique<Group>());
+    for (auto& group : all_) free_.push_back(group.get());
   }
-  Run& take() {
+  Group& take() {
     std::unique_lock<std::mutex> hold(lock_);
     returned_.wait(hold, [this] { return !free_.empty(); });
-    Run* run = free_.back();
+    Group* group = free_.back();
     free_.pop_back();
-    return *run;
+    return *group;
   }
-  void give(Run& run) {
+  void give(Group& group) {
     {
       std::lock_guard<std::mutex> hold(lock_);
-      free_.push_back(&run);
+      free_.push_back(&group);
     }
     returned_.notify_one();
   }
 
  private:
-  std::vector<std::unique_ptr<Run>> all_;
-  std::vector<Run*> free_;
+  std::vector<std::unique_ptr<Group>> all_;
+  std::vector<Group*> free_;
   std::mutex lock_;
   std::condition_variable returned_;
-};
-
-// Waits for the workers when it goes, before what they use goes too.
-struct Drain {
-  Workers& workers;
-  ~Drain() { workers.wait(); }
 };
 
 // The next run of fd; true when the input ended. The limits are tested after
@@ -85,48 +88,102 @@ bool readrun(Run& run, int fd) {
   return ended;
 }
 
-// Creates (or empties) the run's file and writes its lines in table order.
-// A file that cannot be created gives the library's message for it.
-void writerun(Run& run, Failures& failures) {
+void sortrun(Run& run) {
+  linesort(std::span<std::string_view>(run.linestart), run.linecount,
+           [](std::string_view line) { return line; });
+}
+
+std::span<const std::string_view> sorted(const Run& run) {
+  return std::span<const std::string_view>(run.linestart)
+      .subspan(1, static_cast<std::size_t>(run.linecount));
+}
+
+// Writes a run to its run file. A file that cannot be created gives the
+// library's message for it.
+void writerun(const Run& run, Failures& failures) {
   std::string name = runname(run.number);
-  std::unique_ptr<toollib::HostFile> file;
+  Output output;
   try {
-    file = toollib::host().openwrite(name);
-    file->truncate();
+    output.create(name);
   } catch (const toollib::HostError&) {
     failures.note(run.number, name + std::string(toollib::MSG_CANNOT_CREATE), false);
     return;
   }
-  run.sorted.clear();
-  for (std::size_t k = 1; k <= static_cast<std::size_t>(run.linecount); ++k)
-    run.sorted += run.linestart[k];
   try {
-    file->write(reinterpret_cast<const unsigned char*>(run.sorted.data()), run.sorted.size());
+    for (std::string_view line : sorted(run)) output.put(line);
+    output.close();
   } catch (const toollib::HostError& e) {
     failures.note(run.number, e.what(), true);
   }
 }
 
+// The output of the group's merge, under a name of its own until the number
+// of runs, and so the number of that output run, is known.
+std::string groupname(std::int64_t group) { return "merge" + std::to_string(group); }
+
+void mergegroup(Group& group, std::int64_t index, Failures& failures) {
+  std::array<MemorySource, MERGE_WIDTH + 1> input;
+  for (int k = 1; k <= MERGE_WIDTH; ++k) {
+    Run& run = group.run[static_cast<std::size_t>(k - 1)];
+    sortrun(run);
+    input[static_cast<std::size_t>(k)] = MemorySource(sorted(run));
+  }
+  // Where the group's output cannot be created, the sequential algorithm
+  // could not have created the file of the group's first run either.
+  std::int64_t first = group.run[0].number;
+  Output output;
+  try {
+    output.create(groupname(index));
+  } catch (const toollib::HostError&) {
+    failures.note(first, runname(first) + std::string(toollib::MSG_CANNOT_CREATE), false);
+    return;
+  }
+  try {
+    mergeruns(input, MERGE_WIDTH, output);
+    output.close();
+  } catch (const toollib::HostError& e) {
+    failures.note(first, e.what(), true);
+  }
+}
+
+void finishgroup(Group& group, Failures& failures) {
+  if (group.count == MERGE_WIDTH) {
+    mergegroup(group, group.run[0].number / MERGE_WIDTH + 1, failures);
+    return;
+  }
+  for (int k = 0; k < group.count; ++k) {
+    Run& run = group.run[static_cast<std::size_t>(k)];
+    sortrun(run);
+    writerun(run, failures);
+  }
+}
+
 }  // namespace
 
-std::int64_t runphase(Workers& workers, Failures& failures) {
-  RunBuffers buffers(2 * workers.size());
-  Drain drain{workers};
-  std::int64_t lastrun = 0;
+RunPhase runphase(Workers& workers, Failures& failures) {
+  GroupBuffers buffers(workers.size() + 2);
+  Drain<Workers> drain{workers};
+  RunPhase made;
   bool ended = false;
   while (!ended && !failures.any()) {
-    Run& run = buffers.take();
-    ended = readrun(run, toollib::FD_STDIN);
-    run.number = ++lastrun;
-    workers.submit([&run, &buffers, &failures] {
-      linesort(std::span<std::string_view>(run.linestart), run.linecount, [](std::string_view line) { return line; });
-      writerun(run, failures);
-      buffers.give(run);
+    Group& group = buffers.take();
+    group.count = 0;
+    while (group.count < MERGE_WIDTH && !ended) {
+      Run& run = group.run[static_cast<std::size_t>(group.count++)];
+      ended = readrun(run, toollib::FD_STDIN);
+      run.number = ++made.runs;
+    }
+    if (group.count == MERGE_WIDTH) ++made.groups;
+    workers.submit([&group, &buffers, &failures] {
+      finishgroup(group, failures);
+      buffers.give(group);
     });
   }
   workers.wait();
   failures.raise();
-  return lastrun;
+  for (std::int64_t g = 1; g <= made.groups; ++g)
+    toollib::host().renamefile(groupname(g), runname(made.runs + g));
+  return made;
 }
 
 std::string runname(std::int64_t n) { return "stemp" + std::to_string(n); }

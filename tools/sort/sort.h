@@ -73,6 +73,13 @@ void linesort(std::span<Entry> table, int n, View view) {
 // The name of run file n: "stemp" and n in decimal.
 std::string runname(std::int64_t n);
 
+// Waits for the workers when it goes, before what their jobs use goes too.
+template <class Pool>
+struct Drain {
+  Pool& workers;
+  ~Drain() { workers.wait(); }
+};
+
 // The failure that stops sort, found by whichever thread met it. Only the
 // one first in the sequential order is kept, and the main thread reports it
 // once the work before it is done: as a library message, or as a host
@@ -95,9 +102,17 @@ class Failures {
 
 class Workers;
 
-// Reads, sorts and writes every run of standard input; returns how many.
-std::int64_t runphase(Workers& workers, Failures& failures);
-// Merges runs 1..lastrun until one is left; returns its number.
-std::int64_t mergephase(std::int64_t lastrun, Workers& workers, Failures& failures);
+// What the run phase made: runs 1..runs, of which the first 5 * groups were
+// merged straight from memory, five at a time, into runs runs + 1 ..
+// runs + groups; the rest are in their own run files.
+struct RunPhase {
+  std::int64_t runs = 0;
+  std::int64_t groups = 0;
+};
+
+// Reads, sorts and writes every run of standard input.
+RunPhase runphase(Workers& workers, Failures& failures);
+// Does the merges still to do until one run is left; returns its number.
+std::int64_t mergephase(RunPhase made, Workers& workers, Failures& failures);
 
 }  // namespace sorttool
