@@ -53,8 +53,7 @@ measure() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-printf 'bin: %s; host: %s; %d repetitions, median wall time\n' "$bindir" \
-  "$(sort --version 2>/dev/null | head -n 1 || echo sort)" "$reps"
+printf 'bin: %s; host: LC_ALL=C sort; %d repetitions, median wall time\n' "$bindir" "$reps"
 printf '%10s %10s %10s %8s %12s %12s  %s\n' lines ours host ratio "ours KB" "host KB" outputs
 status=0
 for n in $sizes; do

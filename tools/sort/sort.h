@@ -9,7 +9,9 @@
 // table belongs to the main thread), each with blocks of its own.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <span>
 #include <string>
@@ -34,11 +36,52 @@ struct KeyRange {
 };
 extern KeyRange keyrange;
 
+namespace detail {
+
+// The index of the first byte where a and b differ, both at least n long,
+// or n when they agree: eight bytes at a time, the differing byte found from
+// the lowest set bit of their difference (bytes load little-end first).
+inline std::size_t mismatch(const char* a, const char* b, std::size_t n) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+    }
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+inline int code(char b) {
+  auto u = static_cast<unsigned char>(b);
+  return u == 0 ? toollib::NUL_MARK : u;
+}
+
+inline std::string_view key(std::string_view line) {
+  auto first = static_cast<std::size_t>(keyrange.startpos - 1);
+  if (first >= line.size()) return {};
+  return line.substr(first, static_cast<std::size_t>(keyrange.endpos - keyrange.startpos) + 1);
+}
+
+}  // namespace detail
+
 // -1 when p's key sorts first, +1 when q's does, 0 when the keys are equal.
 // A key is the characters at startpos..endpos of a line (with its "\n"), cut
 // short where the line ends; the first differing character decides, a NUL
-// byte counting as NUL_MARK, and a key that ends first sorts first.
-int keycmp(std::string_view p, std::string_view q);
+// byte counting as NUL_MARK, and a key that ends first sorts first. Inline:
+// it is the inner loop of both the run sort and the merge.
+inline int keycmp(std::string_view p, std::string_view q) {
+  std::string_view a = detail::key(p);
+  std::string_view b = detail::key(q);
+  std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  std::size_t i = detail::mismatch(a.data(), b.data(), n);
+  if (i < n) return detail::code(a[i]) < detail::code(b[i]) ? -1 : 1;
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
 
 // The quicksort of table[lo..hi] (indexed from 1) with the entry at hi as
 // pivot; view gives the line an entry designates. The smaller part is
