@@ -207,10 +207,11 @@ TEST(SortRunFiles, ARunFileThatCannotBeHadIsNamedAndNothingIsLeft) {
 }
 
 // Merges run side by side only as far as the open-file limit allows: a limit
-// that one merge at a time fits is no failure, however many merges wait.
+// that one merge at a time fits (the standard streams, the private
+// directory, five inputs and an output) is no failure, however many wait.
 TEST(SortRunFiles, AnOpenFileLimitThatOneMergeFitsIsNoFailure) {
   Place p;
-  testsupport::Result r = runlimited(p, lines(20000), {RLIMIT_NOFILE, 12});
+  testsupport::Result r = runlimited(p, lines(20000), {RLIMIT_NOFILE, 10});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(r.out == ascending(20000));

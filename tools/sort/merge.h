@@ -22,8 +22,9 @@ namespace sorttool {
 // without "\n" is given one, as the library's streams do.
 class FileSource {
  public:
-  void open(const std::string& name) {
-    file_ = toollib::host().openread(name);
+  void open(const std::string& name) { attach(toollib::host().openread(name)); }
+  void attach(std::unique_ptr<toollib::HostFile> file) {
+    file_ = std::move(file);
     block_ = std::make_unique_for_overwrite<char[]>(FILE_BLOCK);
   }
   void close() { file_.reset(); }
@@ -85,8 +86,12 @@ class MemorySource {
 class Output {
  public:
   void create(const std::string& name) {
-    file_ = toollib::host().openwrite(name);
-    file_->truncate();
+    auto file = toollib::host().openwrite(name);
+    file->truncate();
+    attach(std::move(file));
+  }
+  void attach(std::unique_ptr<toollib::HostFile> file) {
+    file_ = std::move(file);
     buffer_.reserve(2 * FILE_BLOCK);
   }
   void put(std::string_view line) {
