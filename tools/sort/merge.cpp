@@ -25,52 +25,74 @@ struct Stream {
   Channel* from = nullptr;  // this merge reads its newest input from there
 };
 
-// Merges runs first..last into run out, the inputs deleted once the output
-// is complete; notes the first failure under the given order.
-void mergefiles(std::int64_t first, std::int64_t last, std::int64_t out, std::int64_t order,
-                Failures& failures, Stream stream = {}) {
-  // Taken first, so that the other side learns of every way this ends.
-  std::unique_ptr<toollib::HostFile> sink = stream.into ? stream.into->writer() : nullptr;
-  std::unique_ptr<toollib::HostFile> source = stream.from ? stream.from->reader() : nullptr;
-  std::array<FileSource, MERGE_WIDTH + 1> input;
-  auto nruns = static_cast<int>(last - first + 1);
-  for (int k = 1; k <= nruns; ++k) {
-    if (source && k == nruns) {
-      input[static_cast<std::size_t>(k)].attach(std::move(source));
+using Inputs = std::array<FileSource, MERGE_WIDTH + 1>;
+
+// Opens runs first..last as input[1..]; the newest comes from source when
+// there is one. False, with the failure noted, when a run cannot be opened.
+bool openruns(std::int64_t first, std::int64_t last, Inputs& input,
+              std::unique_ptr<toollib::HostFile> source, std::int64_t order, Failures& failures) {
+  for (std::int64_t run = first; run <= last; ++run) {
+    FileSource& in = input[static_cast<std::size_t>(run - first + 1)];
+    if (source && run == last) {
+      in.attach(std::move(source));
       continue;
     }
-    std::string name = runname(first + k - 1);
+    std::string name = runname(run);
     try {
-      input[static_cast<std::size_t>(k)].open(name);
+      in.open(name);
     } catch (const toollib::HostError&) {
       failures.note(order, name + std::string(toollib::MSG_CANNOT_OPEN), false);
-      return;
+      return false;
     }
   }
+  return true;
+}
+
+// Closes the inputs and deletes their run files; a streamed newest input
+// has none.
+void dropruns(std::int64_t first, std::int64_t last, Inputs& input, bool streamed) {
+  for (std::int64_t run = first; run <= last; ++run) {
+    input[static_cast<std::size_t>(run - first + 1)].close();
+    if (!(streamed && run == last)) toollib::host().deletefile(runname(run));
+  }
+}
+
+// Merges runs first..last into run out; its output is complete and closed
+// before its inputs go. The first failure is noted under the given order.
+void mergefiles(std::int64_t first, std::int64_t last, std::int64_t out, std::int64_t order,
+                Failures& failures, Stream stream = {}) {
+  // Both ends are taken first, so that the other side learns of every way
+  // this merge ends.
+  std::unique_ptr<toollib::HostFile> sink = stream.into ? stream.into->writer() : nullptr;
+  std::unique_ptr<toollib::HostFile> source = stream.from ? stream.from->reader() : nullptr;
+  Inputs input;
+  if (!openruns(first, last, input, std::move(source), order, failures)) return;
   Output output;
-  std::string name = runname(out);
-  try {
-    if (sink)
-      output.attach(std::move(sink));
-    else
-      output.create(name);
-  } catch (const toollib::HostError&) {
-    failures.note(order, name + std::string(toollib::MSG_CANNOT_CREATE), false);
+  if (sink)
+    output.attach(std::move(sink));
+  else if (!newrun(out, output, order, failures))
     return;
-  }
   try {
-    mergeruns(input, nruns, output);
+    mergeruns(input, static_cast<int>(last - first + 1), output);
     output.close();
-    for (int k = 1; k <= nruns; ++k) {
-      input[static_cast<std::size_t>(k)].close();
-      if (!(stream.from && k == nruns)) toollib::host().deletefile(runname(first + k - 1));
-    }
+    dropruns(first, last, input, stream.from != nullptr);
   } catch (const toollib::HostError& e) {
     failures.note(order, e.what(), true);
   }
 }
 
 }  // namespace
+
+bool newrun(std::int64_t n, Output& out, std::int64_t order, Failures& failures) {
+  std::string name = runname(n);
+  try {
+    out.create(name);
+  } catch (const toollib::HostError&) {
+    failures.note(order, name + std::string(toollib::MSG_CANNOT_CREATE), false);
+    return false;
+  }
+  return true;
+}
 
 std::int64_t mergephase(RunPhase made, Workers& workers, Failures& failures) {
   // Merge m takes runs 5m-4 .. 5m, or up to the newest when fewer are left,

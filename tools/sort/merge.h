@@ -112,6 +112,12 @@ class Output {
   std::string buffer_;
 };
 
+class Failures;
+
+// Creates run file n for out; false, with "stempN: cannot create file" noted
+// under order, when it cannot be created.
+bool newrun(std::int64_t n, Output& out, std::int64_t order, Failures& failures);
+
 using Slots = std::array<std::string_view, MERGE_WIDTH + 1>;
 using Heap = std::array<int, MERGE_WIDTH + 1>;
 

@@ -98,17 +98,10 @@ std::span<const std::string_view> sorted(const Run& run) {
       .subspan(1, static_cast<std::size_t>(run.linecount));
 }
 
-// Writes a run to its run file. A file that cannot be created gives the
-// library's message for it.
+// Writes a run, sorted, to its run file.
 void writerun(const Run& run, Failures& failures) {
-  std::string name = runname(run.number);
   Output output;
-  try {
-    output.create(name);
-  } catch (const toollib::HostError&) {
-    failures.note(run.number, name + std::string(toollib::MSG_CANNOT_CREATE), false);
-    return;
-  }
+  if (!newrun(run.number, output, run.number, failures)) return;
   try {
     for (std::string_view line : sorted(run)) output.put(line);
     output.close();

@@ -3,9 +3,12 @@
 // The algorithm is sequential in its definition: runs are read, sorted and
 // written one after another, then merged five at a time, oldest first. Its
 // work is scheduled on several threads, since the runs are independent, and
-// so are the merges whose inputs are complete; the output bytes, the run
-// files and the messages stay those of the sequential order. Worker threads
-// reach their run files through the host alone (the library's descriptor
+// so are the merges whose inputs are complete. The output bytes and the run
+// numbers are those of the sequential order, and so is the failure reported
+// first. Only the carriers differ: the five runs of each first merge are
+// merged straight from memory, never written to run files of their own, and
+// the merge before the last streams into the last through memory. Worker
+// threads reach run files through the host alone (the library's descriptor
 // table belongs to the main thread), each with blocks of its own.
 #pragma once
 
