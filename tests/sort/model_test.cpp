@@ -18,7 +18,12 @@ namespace {
 // Numbered lines "x1", "x2", ...: equal on the key 1 1, told apart by number.
 std::vector<std::string> numbered(int n) {
   std::vector<std::string> lines;
-  for (int k = 1; k <= n; ++k) lines.push_back("x" + std::to_string(k) + "\n");
+  for (int k = 1; k <= n; ++k) {
+    std::string line = "x";
+    line += std::to_string(k);
+    line += '\n';
+    lines.push_back(line);
+  }
   return lines;
 }
 

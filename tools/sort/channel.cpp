@@ -10,21 +10,25 @@ namespace {
 class End : public toollib::HostFile {
  public:
   End(Channel& channel, bool writing) : channel_(channel), writing_(writing) {}
-  ~End() override {
-    if (writing_)
-      channel_.endwriting();
-    else
-      channel_.endreading();
-  }
+  ~End() override { close(); }
   std::size_t read(unsigned char* buf, std::size_t n) override { return channel_.take(buf, n); }
   void write(const unsigned char* buf, std::size_t n) override { channel_.put(buf, n); }
   void truncate() override {}
   std::optional<toollib::FileId> id() const override { return std::nullopt; }
   bool interactive() const override { return false; }
+  void close() override {
+    if (ended_) return;
+    ended_ = true;
+    if (writing_)
+      channel_.endwriting();
+    else
+      channel_.endreading();
+  }
 
  private:
   Channel& channel_;
   bool writing_;
+  bool ended_ = false;
 };
 
 }  // namespace

@@ -19,11 +19,11 @@ class Channel {
  public:
   explicit Channel(std::size_t capacity) : ring_(capacity) {}
 
-  // The writing end: its destruction ends the stream. Writes to a channel
-  // whose reader has gone are dropped.
+  // The writing end: its close or destruction ends the stream. Writes to a
+  // channel whose reader has gone are dropped.
   std::unique_ptr<toollib::HostFile> writer();
   // The reading end: read gives 0 once the writer has gone and all is read.
-  // Its destruction lets a writer still writing go on without waiting.
+  // Its close or destruction lets a writer still writing go on unhindered.
   std::unique_ptr<toollib::HostFile> reader();
 
   void put(const unsigned char* buf, std::size_t n);

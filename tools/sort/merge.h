@@ -98,8 +98,11 @@ class Output {
     buffer_ += line;
     if (buffer_.size() >= FILE_BLOCK) drain();
   }
+  // The close is checked: what the system reports only then is a write
+  // failure like any other.
   void close() {
     drain();
+    file_->close();
     file_.reset();
   }
 
