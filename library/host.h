@@ -66,11 +66,16 @@ class Host {
   virtual std::vector<std::string> listfiles() = 0;
   // Deletes the named file.
   virtual void deletefile(const std::string& name) = 0;
+  // Gives the file named from the name to, replacing a file of that name.
+  virtual void renamefile(const std::string& from, const std::string& to) = 0;
   // Creates a fresh private directory for the program's temporary files and
-  // makes it the place of relative names given to openread, openwrite and
-  // deletefile from now on. The directory and everything in it are removed at
+  // makes it the place of relative names given to openread, openwrite,
+  // deletefile and renamefile from now on. The directory and everything in it are removed at
   // the end of the program, whichever way it ends.
   virtual void useprivatedir() = 0;
+  // How many files the program may have open at once, the standard streams
+  // included.
+  virtual std::size_t openlimit() = 0;
 };
 
 // The host every library routine uses; set by the program frame (or a test).
@@ -101,7 +106,9 @@ class PosixHost : public Host {
   std::unique_ptr<HostFile> openwrite(const std::string& name) override;
   std::vector<std::string> listfiles() override;
   void deletefile(const std::string& name) override;
+  void renamefile(const std::string& from, const std::string& to) override;
   void useprivatedir() override;
+  std::size_t openlimit() override;
 
  private:
   // Where a name given to openread, openwrite or deletefile lies.

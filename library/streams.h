@@ -53,6 +53,9 @@ struct ExitProgram {
 namespace detail {
 
 inline constexpr std::size_t READ_BLOCK = 1 << 20;   // bytes asked of the host per read
+// The same for a named file: several are read at once (a merge reads five),
+// so each gets a smaller block.
+inline constexpr std::size_t NAMED_READ_BLOCK = 1 << 16;
 inline constexpr std::size_t WRITE_BLOCK = 1 << 16;  // bytes handed to the host per write
 
 // One entry of the descriptor table.
@@ -60,6 +63,7 @@ struct Descriptor {
   int mode = MODE_FREE;
   std::unique_ptr<HostFile> file;
   std::unique_ptr<unsigned char[]> block;
+  std::size_t blocksize = 0;
   // Reading: the unread bytes of the block (or of the supplied LINE_END).
   const unsigned char* rcur = nullptr;
   const unsigned char* rend = nullptr;

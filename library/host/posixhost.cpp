@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,9 +48,13 @@ class PosixFile : public HostFile {
     }
   }
 
-  // Only a regular file has contents to cut; a device or a pipe is left as it is.
+  // Only a regular file has contents to cut; a device or a pipe is left as
+  // it is. An empty file is left alone too: some file systems take a cut to
+  // length 0 as the start of a rewrite and write the data out at close.
   void truncate() override {
-    if (id() && ::ftruncate(fd_, 0) != 0) throw HostError(reason(name_));
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
+    if (::ftruncate(fd_, 0) != 0) throw HostError(reason(name_));
   }
 
   std::optional<FileId> id() const override {
@@ -167,6 +172,17 @@ std::unique_ptr<HostFile> PosixHost::openwrite(const std::string& name) {
 void PosixHost::deletefile(const std::string& name) {
   std::string path = place(name);
   if (::unlink(path.c_str()) != 0) throw HostError(reason(path));
+}
+
+void PosixHost::renamefile(const std::string& from, const std::string& to) {
+  std::string source = place(from);
+  if (::rename(source.c_str(), place(to).c_str()) != 0) throw HostError(reason(source));
+}
+
+std::size_t PosixHost::openlimit() {
+  struct rlimit rl;
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return static_cast<std::size_t>(rl.rlim_cur);
 }
 
 std::vector<std::string> PosixHost::listfiles() {

@@ -10,7 +10,11 @@ std::unique_ptr<HostFile> bind(int fd, std::unique_ptr<HostFile> file, int mode)
   std::unique_ptr<HostFile> previous = std::move(d.file);
   d = Descriptor{};
   d.mode = mode;
-  d.block = std::make_unique<unsigned char[]>(mode == MODE_WRITE ? WRITE_BLOCK : READ_BLOCK);
+  if (mode == MODE_WRITE)
+    d.blocksize = WRITE_BLOCK;
+  else
+    d.blocksize = fd > FD_STDERR ? NAMED_READ_BLOCK : READ_BLOCK;
+  d.block = std::make_unique_for_overwrite<unsigned char[]>(d.blocksize);
   if (mode == MODE_WRITE) {
     d.linewise = fd == FD_STDERR || file->interactive();
     d.wcur = d.block.get();

@@ -15,7 +15,7 @@ bool fill(int fd) {
   Descriptor& d = fdtable[fd];
   if (d.mode != MODE_READ || d.exhausted) return false;
   if (d.rcur != nullptr && d.rcur != d.block.get()) d.last = d.rcur[-1];
-  std::size_t got = d.file->read(d.block.get(), READ_BLOCK);
+  std::size_t got = d.file->read(d.block.get(), d.blocksize);
   if (got == 0) {
     d.exhausted = true;
     if (d.last == '\n') {

@@ -241,12 +241,16 @@ TEST(PosixHostPrivateDir, HoldsRelativeNamesAndGoesWithTheHost) {
     h.openwrite("stemp2");
     h.openwrite((cwd / "outside").string());
     h.deletefile("stemp2");
+    h.openwrite("merge1")->write(reinterpret_cast<const unsigned char*>("m\n"), 2);
+    h.renamefile("merge1", "stemp3");
     std::vector<std::filesystem::path> made;
     for (const auto& e : std::filesystem::directory_iterator(tmp.path())) made.push_back(e.path());
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].filename().string().rfind("bracetools-", 0), 0u);
     EXPECT_EQ(tmp.read(made[0].filename() / "stemp1"), "run\n");
     EXPECT_FALSE(std::filesystem::exists(made[0] / "stemp2"));
+    EXPECT_FALSE(std::filesystem::exists(made[0] / "merge1"));
+    EXPECT_EQ(tmp.read(made[0].filename() / "stemp3"), "m\n");
     EXPECT_TRUE(std::filesystem::exists(cwd / "outside"));
     EXPECT_THROW(h.deletefile("stemp2"), toollib::HostError);
   }

@@ -18,7 +18,12 @@ namespace {
 // Numbered lines "x1", "x2", ...: equal on the key 1 1, told apart by number.
 std::vector<std::string> numbered(int n) {
   std::vector<std::string> lines;
-  for (int k = 1; k <= n; ++k) lines.push_back("x" + std::to_string(k) + "\n");
+  for (int k = 1; k <= n; ++k) {
+    std::string line = "x";
+    line += std::to_string(k);
+    line += '\n';
+    lines.push_back(line);
+  }
   return lines;
 }
 
@@ -89,6 +94,10 @@ TEST(SortTies, MatchesThePlainModelOnRandomInputs) {
       {"six runs", {"3", "4"}, 3, 4, 1650, "ab", 0, 8},
       {"runs cut by the text limit", {"1", "3"}, 1, 3, 400, "ab", 60, 98},
       {"merges of merges", {"2", "3"}, 2, 3, 7300, "abc", 1, 6},
+      // 40 runs: eight groups of five, then ten merges in all, the last two
+      // side by side.
+      {"forty runs", {"2", "3"}, 2, 3, 12000, "abc", 0, 6},
+      {"forty runs of long lines", {"1", "1"}, 1, 1, 2200, "ab", 100, 260},
       {"default key, few distinct lines", {}, 1, 100, 5000, "ab", 0, 3},
       {"key past short lines", {"4"}, 4, 100, 2600, "ab", 0, 6},
       {"long lines, key inside them", {"100", "101"}, 100, 101, 900, "ab", 95, 140},

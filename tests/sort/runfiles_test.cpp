@@ -176,20 +176,24 @@ testsupport::Result runlimited(const Place& p, const std::string& input, const L
   return r;
 }
 
-// With few descriptors the merge cannot open its files: the run file's name
-// and the library's message, status 1, and still no run file left.
+// With few descriptors the run files cannot be had: the run file's name and
+// the library's message, status 1, and still no run file left. 1500 lines
+// make runs 1 to 5, merged from memory into run 7, and an empty run 6; the
+// merge of runs 6 and 7 makes run 8. Descriptors 0 to 3 are the standard
+// streams and the private directory.
 TEST(SortRunFiles, ARunFileThatCannotBeHadIsNamedAndNothingIsLeft) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to report with";
 #endif
   struct Case {
     std::string name;
-    rlim_t files;  // descriptors 0..files-1: the standard three, the directory's, the rest
+    rlim_t files;  // descriptors 0..files-1
     std::string want;
   };
   const Case cases[] = {
-      {"the fifth input of the first merge", 8, "stemp5: cannot open file\n"},
-      {"the output of the first merge", 9, "stemp7: cannot create file\n"},
+      {"no descriptor for the first run file", 4, "stemp1: cannot create file\n"},
+      {"one descriptor: the second input of the merge", 5, "stemp7: cannot open file\n"},
+      {"two descriptors: the output of the merge", 6, "stemp8: cannot create file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,6 +204,18 @@ TEST(SortRunFiles, ARunFileThatCannotBeHadIsNamedAndNothingIsLeft) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
   }
+}
+
+// Merges run side by side only as far as the open-file limit allows: a limit
+// that one merge at a time fits (the standard streams, the private
+// directory, five inputs and an output) is no failure, however many wait.
+TEST(SortRunFiles, AnOpenFileLimitThatOneMergeFitsIsNoFailure) {
+  Place p;
+  testsupport::Result r = runlimited(p, lines(20000), {RLIMIT_NOFILE, 10});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out == ascending(20000));
+  EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
 }
 
 // A file-size limit below one run: SIGXFSZ ends sort after the cleanup, or,
@@ -240,13 +256,14 @@ TEST(SortRunFiles, EachCleanupSignalRemovesTheRunFilesFirst) {
       _exit(127);
     }
     ::close(in[0]);
-    std::string text = lines(1000);
+    std::string text = lines(3100);
     ASSERT_EQ(write(in[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    // Wait for the private directory and three run files in it.
+    // Wait for the private directory and two run files in it: 3100 lines
+    // are eleven runs, and the first two groups of five are written.
     bool ready = false;
     for (int tries = 0; tries < 500 && !ready; ++tries) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      ready = entries(p.tmp.path()).size() >= 4;
+      ready = entries(p.tmp.path()).size() >= 3;
     }
     EXPECT_TRUE(ready) << "run files appeared";
     kill(pid, sig);

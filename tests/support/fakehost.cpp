@@ -107,6 +107,15 @@ void FakeHost::deletefile(const std::string& relative) {
   if (files.erase(name) == 0) throw toollib::HostError(name + ": No such file or directory");
 }
 
+void FakeHost::renamefile(const std::string& from, const std::string& to) {
+  std::string source = place(from);
+  auto it = files.find(source);
+  if (it == files.end()) throw toollib::HostError(source + ": No such file or directory");
+  std::string contents = std::move(it->second);
+  files.erase(it);
+  files[place(to)] = std::move(contents);
+}
+
 void FakeHost::useprivatedir() { privatedir = "private"; }
 
 }  // namespace testsupport

@@ -31,6 +31,7 @@ class FakeHost : public toollib::Host {
   std::string privatedir;                    // set by useprivatedir, "private" then
   std::vector<std::string> closed;           // the files closed, in order ("standard output", ...)
   std::set<std::string> badclose;            // files whose close fails ("name: Input/output error")
+  std::size_t maxopen = 1024;                // what openlimit says
 
   std::string commandtext() override { return command; }
   std::unique_ptr<toollib::HostFile> stdinput() override;
@@ -41,8 +42,11 @@ class FakeHost : public toollib::Host {
   std::vector<std::string> listfiles() override;
   // Erases the file from files; a missing one is a HostError.
   void deletefile(const std::string& name) override;
+  // Moves the contents to the new name; a missing one is a HostError.
+  void renamefile(const std::string& from, const std::string& to) override;
   // From now on a relative name means "private/name" in files.
   void useprivatedir() override;
+  std::size_t openlimit() override { return maxopen; }
 
  private:
   std::string place(const std::string& name) const;

@@ -1,0 +1,7 @@
+#include "tools/sort/sort.h"
+
+namespace sorttool {
+
+KeyRange keyrange;
+
+}  // namespace sorttool

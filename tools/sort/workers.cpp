@@ -1,0 +1,52 @@
+#include "tools/sort/workers.h"
+
+namespace sorttool {
+
+Workers::Workers(unsigned count) {
+  for (unsigned k = 0; k < count; ++k) threads_.emplace_back([this] { work(); });
+}
+
+Workers::~Workers() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    ending_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void Workers::submit(std::function<void()> job) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void Workers::wait() {
+  std::unique_lock<std::mutex> hold(lock_);
+  progress_.wait(hold, [this] { return jobs_.empty() && busy_ == 0; });
+}
+
+void Workers::waituntil(const std::function<bool()>& done) {
+  std::unique_lock<std::mutex> hold(lock_);
+  progress_.wait(hold, done);
+}
+
+void Workers::work() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    wake_.wait(hold, [this] { return ending_ || !jobs_.empty(); });
+    if (jobs_.empty()) return;
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    ++busy_;
+    hold.unlock();
+    job();
+    hold.lock();
+    --busy_;
+    progress_.notify_all();
+  }
+}
+
+}  // namespace sorttool
