@@ -53,7 +53,9 @@ struct ExitProgram {
 
 namespace detail {
 
-inline constexpr std::size_t READ_BLOCK = 1 << 20;   // bytes asked of the host per read
+// Bytes asked of the host per read: small enough that the block just read is
+// still in the second-level cache when the tool goes through it.
+inline constexpr std::size_t READ_BLOCK = 1 << 17;
 // The same for a named file: several are read at once (a merge reads five),
 // so each gets a smaller block.
 inline constexpr std::size_t NAMED_READ_BLOCK = 1 << 16;
