@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "unsqueeze/bytes.h"
 #include "unsqueeze/format.h"
@@ -23,7 +22,7 @@ namespace detamp {
 class Writer {
  public:
   // Room past the block end that the table decoder may scribble into.
-  static constexpr std::size_t SLACK = 8;
+  static constexpr std::size_t SLACK = 32;
 
   explicit Writer(ByteSink& sink, std::size_t block_size = BLOCK_SIZE);
 
@@ -38,11 +37,12 @@ class Writer {
   std::uint16_t checksum() const;
   std::uint64_t bytes_written() const { return written_; }
 
-  // Direct access for the table decoder: it may store up to SLACK bytes at
-  // cursor(), then calls advance() with how many of them count. Between
-  // calls the writer always holds less than one block, and its buffer is
-  // SLACK bytes longer than a block, so those bytes always fit.
+  // Direct access for the table decoder: it may store up to room() + SLACK
+  // bytes at cursor(), then calls advance() with how many of them count.
+  // Between calls the writer always holds less than one block, and its
+  // buffer is SLACK bytes longer than a block, so those bytes always fit.
   unsigned char* cursor() { return buffer_.data() + held_; }
+  std::size_t room() const { return block_ - held_; }
   void advance(std::size_t n) {
     held_ += n;
     if (held_ >= block_) spill();
@@ -55,7 +55,7 @@ class Writer {
 
   ByteSink& sink_;
   std::size_t block_;
-  std::vector<unsigned char> buffer_;
+  Buffer buffer_;
   std::size_t held_ = 0;
   std::uint32_t sum_ = 0;       // of the bytes already written out
   std::uint64_t written_ = 0;   // bytes handed to the sink

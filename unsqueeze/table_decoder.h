@@ -1,15 +1,24 @@
-// The table-driven decoder: the restoring loop, eight code bits at a time.
+// The table-driven decoder: the restoring loop, many code bits at a time.
 //
-// For every tree node where a walk can stand between two code bytes, and for
-// every value of the next code byte, a table entry holds the symbols the walk
-// completes inside that byte, the node it stands at afterwards and whether it
-// reached END_SYMBOL. The loop then takes one entry per code byte and copies
-// the symbols out whole unless one of them is a REPEAT_MARK, which goes the
-// slow way through the run-length rules of next_byte.
+// The code bits wait in a 64-bit buffer, least significant first, in the
+// order the walk takes them. A table indexed by the next TABLE_BITS bits
+// holds the symbols whose codes lie wholly inside those bits (at most
+// MAX_SYMBOLS), how many bits those codes take, and flags: END_SYMBOL follows
+// the symbols, or a REPEAT_MARK is among them, or the first code is longer
+// than TABLE_BITS. In the last case the entry holds the node the walk stands
+// at after TABLE_BITS bits, and the walk goes on from there bit by bit.
+// Whatever the tree, the table has 2^TABLE_BITS entries of 8 bytes (16 KiB),
+// so that it stays in the first-level cache; each step of the loop is one
+// lookup that depends only on the bits left over from the step before.
+//
+// A REPEAT_MARK, the end, a long code and the last few bytes of an input
+// block go the slow way: one symbol at a time through the run-length rules of
+// next_byte, the bits fetched a byte at a time as the walk fetches them.
 //
 // The result is exactly that of the bit-by-bit walk (Decoder with
-// restore_by_walk): the same bytes, and the read error when the input ends
-// before END_SYMBOL. Building the table costs at most 256 x 256 x 8 steps.
+// restore_by_walk): the same bytes, the same host reads and writes in the
+// same order, and the read error when the input ends before END_SYMBOL. After
+// the end the reader stands right after the byte that held it.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +32,9 @@ namespace detamp {
 
 class TableDecoder {
  public:
+  static constexpr unsigned TABLE_BITS = 11;
+  static constexpr unsigned MAX_SYMBOLS = 4;
+
   explicit TableDecoder(const Header& header);
 
   // Decodes the coded data from the reader into the writer up to END_SYMBOL.
@@ -30,16 +42,20 @@ class TableDecoder {
 
  private:
   struct Entry {
-    std::uint8_t symbol[8];  // completed byte symbols, in order
-    std::uint8_t count;      // how many of symbol[] are used
-    std::uint8_t next;       // node the walk stands at after this byte
-    std::uint8_t flags;      // ENDS, HAS_MARK
-    std::uint8_t last;       // symbol[count - 1] when count > 0
+    std::uint8_t symbol[MAX_SYMBOLS];  // completed byte symbols, in order
+    std::uint8_t count;                // how many of symbol[] are used
+    std::uint8_t bits;                 // code bits they take (and END_SYMBOL's)
+    std::uint8_t flags;                // ENDS, HAS_MARK, LONG; 0 for the common case
+    std::uint8_t node;                 // LONG: where the walk stands after TABLE_BITS bits
   };
   static constexpr std::uint8_t ENDS = 1;      // END_SYMBOL completed after symbol[]
   static constexpr std::uint8_t HAS_MARK = 2;  // a REPEAT_MARK among symbol[]
+  static constexpr std::uint8_t LONG = 4;      // no code completed inside TABLE_BITS
 
-  std::vector<Entry> table_;  // 256 entries per node
+  class Run;
+
+  const std::array<Node, MAX_NODES>& nodes_;
+  std::vector<Entry> table_;
 };
 
 }  // namespace detamp
