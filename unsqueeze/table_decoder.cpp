@@ -80,14 +80,13 @@ class TableDecoder::Run {
       refill();
       for (unsigned k = 0; k < LOOKUPS_PER_REFILL; ++k) {
         const Entry& e = table_[bits_ & TABLE_MASK];
-        if ((e.flags | mark_pending_) != 0) {
+        if (e.flags != 0) {
           if (special(e)) return;
           break;  // the buffer may hold fewer bits now: refill first
         }
         // The writer's buffer has room past the block for these stores.
         std::memcpy(o_, e.symbol, MAX_SYMBOLS);
         o_ += e.count;
-        last_ = e.symbol[e.count - 1];
         bits_ >>= e.bits;
         nbits_ -= e.bits;
       }
@@ -106,10 +105,15 @@ class TableDecoder::Run {
   void take_room() {
     o_ = out_.cursor();
     ostop_ = o_ + out_.room();
+    fresh_ = o_;
   }
   // Hands the bytes stored at o_ over to the writer, which writes out the
-  // blocks they fill.
-  void give_room() { out_.advance(static_cast<std::size_t>(o_ - out_.cursor())); }
+  // blocks they fill. They are all byte symbols, so the last of them is the
+  // byte a repeat repeats.
+  void give_room() {
+    if (o_ != fresh_) last_ = o_[-1];
+    out_.advance(static_cast<std::size_t>(o_ - out_.cursor()));
+  }
 
   // Tops the buffer up to 56 or more bits from eight bytes of the block. The
   // bits above nbits_ hold the bytes that follow, so the next refill or
@@ -138,8 +142,8 @@ class TableDecoder::Run {
     return bit;
   }
 
-  // An entry that is not a plain run of byte symbols, or one met while a
-  // REPEAT_MARK waits for its count. True at the end of the data.
+  // An entry that is not a plain run of byte symbols. True at the end of
+  // the data.
   bool special(const Entry& e) {
     bits_ >>= e.bits;
     nbits_ -= e.bits;
@@ -147,14 +151,25 @@ class TableDecoder::Run {
     give_room();
     for (unsigned k = 0; k < e.count; ++k) put_symbol(e.symbol[k]);
     if (e.flags & ENDS) return finish();
-    take_room();
-    return false;
+    return count_and_go_on();
   }
 
   // Walks from node to a leaf bit by bit and handles its symbol. True at the
   // end of the data.
   bool slow_symbol(int node) {
     give_room();
+    return walk(node) || count_and_go_on();
+  }
+
+  // A REPEAT_MARK still waiting for its count gets it at once, so that the
+  // table only ever starts at a plain symbol.
+  bool count_and_go_on() {
+    if (mark_pending_ && walk(0)) return true;
+    take_room();
+    return false;
+  }
+
+  bool walk(int node) {
     for (;;) {
       int child = nodes_[static_cast<std::size_t>(node)].child[next_bit()];
       if (child >= 0) {
@@ -164,7 +179,6 @@ class TableDecoder::Run {
       int symbol = ~child;
       if (symbol == END_SYMBOL) return finish();
       put_symbol(symbol);
-      take_room();
       return false;
     }
   }
@@ -205,6 +219,7 @@ class TableDecoder::Run {
   unsigned nbits_ = 0;
   unsigned char* o_ = nullptr;      // the writer's next free byte
   unsigned char* ostop_ = nullptr;  // where its block is full
+  unsigned char* fresh_ = nullptr;  // o_ when last_ was last brought up to date
   unsigned char last_ = 0;  // a mark at the very start repeats byte 0x00
   bool mark_pending_ = false;
 };
