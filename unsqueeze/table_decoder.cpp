@@ -14,8 +14,6 @@ constexpr std::uint64_t TABLE_MASK = (std::uint64_t{1} << TableDecoder::TABLE_BI
 constexpr unsigned REFILLED_BITS = 56;
 // ...enough for this many lookups before the next one.
 constexpr unsigned LOOKUPS_PER_REFILL = REFILLED_BITS / TableDecoder::TABLE_BITS;
-// The stores of those lookups may reach that far past the end of the block.
-static_assert(LOOKUPS_PER_REFILL * TableDecoder::MAX_SYMBOLS <= Writer::SLACK);
 
 // Eight input bytes as one word, the first in the low bits.
 std::uint64_t load_le64(const unsigned char* p) {
@@ -27,12 +25,15 @@ std::uint64_t load_le64(const unsigned char* p) {
 }  // namespace
 
 TableDecoder::TableDecoder(const Header& header)
-    : nodes_(header.nodes), table_(std::size_t{1} << TABLE_BITS) {
+    : nodes_(header.nodes),
+      steps_(std::size_t{1} << TABLE_BITS),
+      symbols_(std::size_t{1} << TABLE_BITS) {
   // read_header has checked that every child index is below the node count,
   // so the walks below stay inside the tree.
-  for (std::size_t index = 0; index < table_.size(); ++index) {
-    Entry& e = table_[index];
-    e = Entry{};
+  for (std::size_t index = 0; index < steps_.size(); ++index) {
+    std::uint8_t bits = 0, flags = 0;
+    Symbols& got = symbols_[index];
+    got = Symbols{};
     int node = 0;
     for (unsigned pos = 0; pos < TABLE_BITS;) {
       int child = nodes_[static_cast<std::size_t>(node)].child[(index >> pos++) & 1];
@@ -41,21 +42,19 @@ TableDecoder::TableDecoder(const Header& header)
         continue;
       }
       int symbol = ~child;
-      e.bits = static_cast<std::uint8_t>(pos);
+      bits = static_cast<std::uint8_t>(pos);
       node = 0;
       if (symbol == END_SYMBOL) {
-        e.flags |= ENDS;
+        flags |= ENDS;
         break;
       }
-      if (symbol == REPEAT_MARK) e.flags |= HAS_MARK;
-      e.symbol[e.count++] = static_cast<std::uint8_t>(symbol);
-      if (e.count == MAX_SYMBOLS) break;
+      if (symbol == REPEAT_MARK) flags |= HAS_MARK;
+      got.symbol[got.count++] = static_cast<std::uint8_t>(symbol);
+      if (got.count == MAX_SYMBOLS) break;
     }
-    if (e.count == 0 && e.flags == 0) {
-      e.flags = LONG;
-      e.bits = TABLE_BITS;
-      e.node = static_cast<std::uint8_t>(node);
-    }
+    // A code longer than the table: the walk starts over from the root.
+    if (got.count == 0 && flags == 0) flags = LONG;
+    steps_[index] = static_cast<std::uint8_t>(bits | flags);
   }
 }
 
@@ -66,7 +65,11 @@ TableDecoder::TableDecoder(const Header& header)
 class TableDecoder::Run {
  public:
   Run(const TableDecoder& decoder, Reader& in, Writer& out)
-      : table_(decoder.table_.data()), nodes_(decoder.nodes_), in_(in), out_(out) {
+      : steps_(decoder.steps_.data()),
+        symbols_(decoder.symbols_.data()),
+        nodes_(decoder.nodes_),
+        in_(in),
+        out_(out) {
     take_room();
   }
 
@@ -74,22 +77,27 @@ class TableDecoder::Run {
     for (;;) {
       if (end_ - p_ < 8) {
         // Too few bytes left in the block for a whole refill.
-        if (slow_symbol(0)) return;
+        if (slow_symbol()) return;
         continue;
       }
       refill();
       for (unsigned k = 0; k < LOOKUPS_PER_REFILL; ++k) {
-        const Entry& e = table_[bits_ & TABLE_MASK];
-        if (e.flags != 0) {
-          if (special(e)) return;
+        std::size_t index = bits_ & TABLE_MASK;
+        unsigned step = steps_[index];
+        if (step > BITS) {
+          if (special(step, symbols_[index])) return;
           break;  // the buffer may hold fewer bits now: refill first
         }
         // The writer's buffer has room past the block for these stores.
-        std::memcpy(o_, e.symbol, MAX_SYMBOLS);
-        o_ += e.count;
-        bits_ >>= e.bits;
-        nbits_ -= e.bits;
+        const Symbols& got = symbols_[index];
+        std::memcpy(o_, &got, sizeof got);
+        o_ += got.count;
+        bits_ >>= step;
+        nbits_ -= step;
       }
+      // The stores of those lookups reach at most this far past the end of
+      // the writer's block.
+      static_assert(LOOKUPS_PER_REFILL * sizeof(Symbols) <= Writer::SLACK);
       if (o_ >= ostop_) {
         give_room();
         take_room();
@@ -144,32 +152,33 @@ class TableDecoder::Run {
 
   // An entry that is not a plain run of byte symbols. True at the end of
   // the data.
-  bool special(const Entry& e) {
-    bits_ >>= e.bits;
-    nbits_ -= e.bits;
-    if (e.flags & LONG) return slow_symbol(e.node);
+  bool special(unsigned step, const Symbols& got) {
+    if (step & LONG) return slow_symbol();
+    bits_ >>= step & BITS;
+    nbits_ -= step & BITS;
     give_room();
-    for (unsigned k = 0; k < e.count; ++k) put_symbol(e.symbol[k]);
-    if (e.flags & ENDS) return finish();
+    for (unsigned k = 0; k < got.count; ++k) put_symbol(got.symbol[k]);
+    if (step & ENDS) return finish();
     return count_and_go_on();
   }
 
-  // Walks from node to a leaf bit by bit and handles its symbol. True at the
-  // end of the data.
-  bool slow_symbol(int node) {
+  // Walks from the root to a leaf bit by bit and handles its symbol. True at
+  // the end of the data.
+  bool slow_symbol() {
     give_room();
-    return walk(node) || count_and_go_on();
+    return walk() || count_and_go_on();
   }
 
   // A REPEAT_MARK still waiting for its count gets it at once, so that the
   // table only ever starts at a plain symbol.
   bool count_and_go_on() {
-    if (mark_pending_ && walk(0)) return true;
+    if (mark_pending_ && walk()) return true;
     take_room();
     return false;
   }
 
-  bool walk(int node) {
+  bool walk() {
+    int node = 0;
     for (;;) {
       int child = nodes_[static_cast<std::size_t>(node)].child[next_bit()];
       if (child >= 0) {
@@ -207,7 +216,8 @@ class TableDecoder::Run {
     return true;
   }
 
-  const Entry* table_;
+  const std::uint8_t* steps_;
+  const Symbols* symbols_;
   const std::array<Node, MAX_NODES>& nodes_;
   Reader& in_;
   Writer& out_;

@@ -32,8 +32,8 @@ namespace detamp {
 
 class TableDecoder {
  public:
-  static constexpr unsigned TABLE_BITS = 11;
-  static constexpr unsigned MAX_SYMBOLS = 4;
+  static constexpr unsigned TABLE_BITS = 13;
+  static constexpr unsigned MAX_SYMBOLS = 7;
 
   explicit TableDecoder(const Header& header);
 
@@ -41,21 +41,26 @@ class TableDecoder {
   void restore(Reader& in, Writer& out) const;
 
  private:
-  struct Entry {
+  // A step: the code bits the entry takes, and its flags, which are 0 for a
+  // plain run of byte symbols. The steps are kept apart from the symbols so
+  // that the loop goes from one lookup to the next through 2^TABLE_BITS
+  // bytes, which stay in the first-level cache.
+  static constexpr std::uint8_t BITS = 0x0F;
+  static constexpr std::uint8_t ENDS = 0x10;      // END_SYMBOL completed after the symbols
+  static constexpr std::uint8_t HAS_MARK = 0x20;  // a REPEAT_MARK among them
+  static constexpr std::uint8_t LONG = 0x40;      // no code completed inside TABLE_BITS
+  static_assert(TABLE_BITS <= BITS);
+
+  struct Symbols {
     std::uint8_t symbol[MAX_SYMBOLS];  // completed byte symbols, in order
     std::uint8_t count;                // how many of symbol[] are used
-    std::uint8_t bits;                 // code bits they take (and END_SYMBOL's)
-    std::uint8_t flags;                // ENDS, HAS_MARK, LONG; 0 for the common case
-    std::uint8_t node;                 // LONG: where the walk stands after TABLE_BITS bits
   };
-  static constexpr std::uint8_t ENDS = 1;      // END_SYMBOL completed after symbol[]
-  static constexpr std::uint8_t HAS_MARK = 2;  // a REPEAT_MARK among symbol[]
-  static constexpr std::uint8_t LONG = 4;      // no code completed inside TABLE_BITS
 
   class Run;
 
-  const std::array<Node, MAX_NODES>& nodes_;
-  std::vector<Entry> table_;
+  std::array<Node, MAX_NODES> nodes_;
+  std::vector<std::uint8_t> steps_;  // 2^TABLE_BITS of each, indexed by the next bits
+  std::vector<Symbols> symbols_;
 };
 
 }  // namespace detamp
