@@ -1,19 +1,19 @@
 // The table-driven decoder: the restoring loop, many code bits at a time.
 //
 // The code bits wait in a 64-bit buffer, least significant first, in the
-// order the walk takes them. A table indexed by the next TABLE_BITS bits
-// holds the symbols whose codes lie wholly inside those bits (at most
-// MAX_SYMBOLS), how many bits those codes take, and flags: END_SYMBOL follows
-// the symbols, or a REPEAT_MARK is among them, or the first code is longer
-// than TABLE_BITS. In the last case the entry holds the node the walk stands
-// at after TABLE_BITS bits, and the walk goes on from there bit by bit.
-// Whatever the tree, the table has 2^TABLE_BITS entries of 8 bytes (16 KiB),
-// so that it stays in the first-level cache; each step of the loop is one
-// lookup that depends only on the bits left over from the step before.
+// order the walk takes them. Two tables are indexed by the next TABLE_BITS
+// bits. One holds the byte symbols whose codes lie wholly inside those bits,
+// at most MAX_SYMBOLS of them; the other, the step, holds how many bits those
+// codes take and flags: END_SYMBOL follows the symbols, or a REPEAT_MARK is
+// among them, or the first code is longer than TABLE_BITS. Each pass of the
+// loop is one lookup that depends only on the bits the last step left over,
+// through the step table of 2^13 bytes (8 KiB), which stays in the
+// first-level cache; the symbol table (64 KiB) is only read, never waited for.
 //
 // A REPEAT_MARK, the end, a long code and the last few bytes of an input
 // block go the slow way: one symbol at a time through the run-length rules of
-// next_byte, the bits fetched a byte at a time as the walk fetches them.
+// next_byte, walking the tree with the bits fetched a byte at a time as the
+// walk fetches them. A long code is walked from the root again.
 //
 // The result is exactly that of the bit-by-bit walk (Decoder with
 // restore_by_walk): the same bytes, the same host reads and writes in the
@@ -21,6 +21,7 @@
 // the end the reader stands right after the byte that held it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -42,9 +43,7 @@ class TableDecoder {
 
  private:
   // A step: the code bits the entry takes, and its flags, which are 0 for a
-  // plain run of byte symbols. The steps are kept apart from the symbols so
-  // that the loop goes from one lookup to the next through 2^TABLE_BITS
-  // bytes, which stay in the first-level cache.
+  // plain run of byte symbols.
   static constexpr std::uint8_t BITS = 0x0F;
   static constexpr std::uint8_t ENDS = 0x10;      // END_SYMBOL completed after the symbols
   static constexpr std::uint8_t HAS_MARK = 0x20;  // a REPEAT_MARK among them
@@ -59,7 +58,8 @@ class TableDecoder {
   class Run;
 
   std::array<Node, MAX_NODES> nodes_;
-  std::vector<std::uint8_t> steps_;  // 2^TABLE_BITS of each, indexed by the next bits
+  // 2^TABLE_BITS of each, indexed by the next code bits.
+  std::vector<std::uint8_t> steps_;
   std::vector<Symbols> symbols_;
 };
 
