@@ -32,7 +32,7 @@ std::uint32_t sum_of(const unsigned char* p, std::size_t n) {
 Writer::Writer(ByteSink& sink, std::size_t block_size)
     : sink_(sink), block_(block_size == 0 ? 1 : block_size), buffer_(block_ + SLACK) {}
 
-void Writer::put_run(unsigned char byte, std::size_t count) {
+void Writer::put_long_run(unsigned char byte, std::size_t count) {
   while (count > 0) {
     std::size_t k = std::min(count, block_ - held_);
     std::memset(buffer_.data() + held_, byte, k);

@@ -30,8 +30,13 @@ class Writer {
     buffer_[held_++] = static_cast<unsigned char>(value);
     if (held_ == block_) write_block();
   }
-  // Puts `count` copies of one byte.
-  void put_run(unsigned char byte, std::size_t count);
+  // Puts `count` copies of one byte. A short run is stored whole into the
+  // room past the block, with one store of constant size.
+  void put_run(unsigned char byte, std::size_t count) {
+    if (count > SLACK) return put_long_run(byte, count);
+    std::memset(cursor(), byte, SLACK);
+    advance(count);
+  }
   void flush_output();
 
   std::uint16_t checksum() const;
@@ -49,6 +54,7 @@ class Writer {
   }
 
  private:
+  void put_long_run(unsigned char byte, std::size_t count);
   void write_block();
   void spill();  // writes the full blocks and keeps the bytes past them
   void emit(const unsigned char* p, std::size_t n, std::string (*error)());

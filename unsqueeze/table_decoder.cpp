@@ -85,7 +85,7 @@ class TableDecoder::Run {
         std::size_t index = bits_ & TABLE_MASK;
         unsigned step = steps_[index];
         if (step > BITS) {
-          if (special(step, symbols_[index])) return;
+          if (special(index)) return;
           break;  // the buffer may hold fewer bits now: refill first
         }
         // The writer's buffer has room past the block for these stores.
@@ -152,14 +152,9 @@ class TableDecoder::Run {
 
   // An entry that is not a plain run of byte symbols. True at the end of
   // the data.
-  bool special(unsigned step, const Symbols& got) {
-    if (step & LONG) return slow_symbol();
-    bits_ >>= step & BITS;
-    nbits_ -= step & BITS;
+  bool special(std::size_t index) {
     give_room();
-    for (unsigned k = 0; k < got.count; ++k) put_symbol(got.symbol[k]);
-    if (step & ENDS) return finish();
-    return count_and_go_on();
+    return take_entry(index) || count_and_go_on();
   }
 
   // Walks from the root to a leaf bit by bit and handles its symbol. True at
@@ -169,10 +164,26 @@ class TableDecoder::Run {
     return walk() || count_and_go_on();
   }
 
+  // Puts the symbols of a table entry through the run-length rules; a long
+  // code is walked from the root instead. True at the end of the data.
+  bool take_entry(std::size_t index) {
+    unsigned step = steps_[index];
+    if (step & LONG) return walk();
+    bits_ >>= step & BITS;
+    nbits_ -= step & BITS;
+    const Symbols& got = symbols_[index];
+    for (unsigned k = 0; k < got.count; ++k) put_symbol(got.symbol[k]);
+    return (step & ENDS) != 0 && finish();
+  }
+
   // A REPEAT_MARK still waiting for its count gets it at once, so that the
-  // table only ever starts at a plain symbol.
+  // fast loop only ever starts at a plain symbol.
   bool count_and_go_on() {
-    if (mark_pending_ && walk()) return true;
+    while (mark_pending_) {
+      if (end_ - p_ >= 8) refill();
+      bool ended = nbits_ >= TABLE_BITS ? take_entry(bits_ & TABLE_MASK) : walk();
+      if (ended) return true;
+    }
     take_room();
     return false;
   }
