@@ -22,6 +22,15 @@ std::uint64_t load_le64(const unsigned char* p) {
   return v;
 }
 
+// Tops a bit buffer up to 56 or more bits from the eight bytes at p. The bits
+// above nbits hold the bytes that follow, so the next refill, or a fetch of
+// a single byte, puts the same bits there again.
+void refill(std::uint64_t& bits, unsigned& nbits, const unsigned char*& p) {
+  bits |= load_le64(p) << nbits;
+  p += (63 - nbits) >> 3;
+  nbits |= REFILLED_BITS;
+}
+
 }  // namespace
 
 TableDecoder::TableDecoder(const Header& header)
@@ -60,8 +69,8 @@ TableDecoder::TableDecoder(const Header& header)
 
 // The state of one restoring run: the bit buffer over the reader's block, the
 // writer's free room and the run-length layer. The input and output
-// positions are kept here, in registers, and handed back to the reader and
-// the writer before anything else may look at them.
+// positions are kept here and handed back to the reader and the writer
+// before anything else may look at them.
 class TableDecoder::Run {
  public:
   Run(const TableDecoder& decoder, Reader& in, Writer& out)
@@ -75,37 +84,62 @@ class TableDecoder::Run {
 
   void restore() {
     for (;;) {
-      if (end_ - p_ < 8) {
-        // Too few bytes left in the block for a whole refill.
-        if (slow_symbol()) return;
-        continue;
-      }
-      refill();
-      for (unsigned k = 0; k < LOOKUPS_PER_REFILL; ++k) {
-        std::size_t index = bits_ & TABLE_MASK;
-        unsigned step = steps_[index];
-        if (step > BITS) {
-          if (special(index)) return;
-          break;  // the buffer may hold fewer bits now: refill first
-        }
-        // The writer's buffer has room past the block for these stores.
-        const Symbols& got = symbols_[index];
-        std::memcpy(o_, &got, sizeof got);
-        o_ += got.count;
-        bits_ >>= step;
-        nbits_ -= step;
-      }
-      // The stores of those lookups reach at most this far past the end of
-      // the writer's block.
-      static_assert(LOOKUPS_PER_REFILL * sizeof(Symbols) <= Writer::SLACK);
-      if (o_ >= ostop_) {
-        give_room();
-        take_room();
-      }
+      std::size_t index = plain_run();
+      if (index == NO_ENTRY ? slow_symbol() : special(index)) return;
     }
   }
 
  private:
+  static constexpr std::size_t NO_ENTRY = ~std::size_t{0};
+
+  // Decodes entries that are plain runs of byte symbols, eight input bytes at
+  // a time, and returns the index of the first entry that is not one, or
+  // NO_ENTRY when fewer than eight bytes are left in the block. The state is
+  // copied into locals so that it stays in registers whatever the compiler
+  // makes of the slow paths.
+  std::size_t plain_run() {
+    const std::uint8_t* const steps = steps_;
+    const Symbols* const symbols = symbols_;
+    const unsigned char* const end = end_;
+    const unsigned char* p = p_;
+    std::uint64_t bits = bits_;
+    unsigned nbits = nbits_;
+    unsigned char* o = o_;
+    unsigned char* ostop = ostop_;
+    std::size_t found = NO_ENTRY;
+    while (found == NO_ENTRY && end - p >= 8) {
+      refill(bits, nbits, p);
+      for (unsigned k = 0; k < LOOKUPS_PER_REFILL; ++k) {
+        std::size_t index = bits & TABLE_MASK;
+        unsigned step = steps[index];
+        if (step > BITS) {
+          found = index;
+          break;
+        }
+        // The writer's buffer has room past the block for these stores.
+        std::memcpy(o, &symbols[index], sizeof(Symbols));
+        o += symbols[index].count;
+        bits >>= step;
+        nbits -= step;
+      }
+      // The stores of those lookups reach at most this far past the end of
+      // the writer's block.
+      static_assert(LOOKUPS_PER_REFILL * sizeof(Symbols) <= Writer::SLACK);
+      if (o >= ostop) {
+        o_ = o;
+        give_room();
+        take_room();
+        o = o_;
+        ostop = ostop_;
+      }
+    }
+    p_ = p;
+    bits_ = bits;
+    nbits_ = nbits;
+    o_ = o;
+    return found;
+  }
+
   void take_block(std::span<const unsigned char> block) {
     base_ = p_ = block.data();
     end_ = p_ + block.size();
@@ -121,15 +155,6 @@ class TableDecoder::Run {
   void give_room() {
     if (o_ != fresh_) last_ = o_[-1];
     out_.advance(static_cast<std::size_t>(o_ - out_.cursor()));
-  }
-
-  // Tops the buffer up to 56 or more bits from eight bytes of the block. The
-  // bits above nbits_ hold the bytes that follow, so the next refill or
-  // fetch puts the same bits there again.
-  void refill() {
-    bits_ |= load_le64(p_) << nbits_;
-    p_ += (63 - nbits_) >> 3;
-    nbits_ |= REFILLED_BITS;
   }
 
   // The next bit, as the walk takes it: a new byte when the buffer is empty,
@@ -180,7 +205,7 @@ class TableDecoder::Run {
   // fast loop only ever starts at a plain symbol.
   bool count_and_go_on() {
     while (mark_pending_) {
-      if (end_ - p_ >= 8) refill();
+      if (end_ - p_ >= 8) refill(bits_, nbits_, p_);
       bool ended = nbits_ >= TABLE_BITS ? take_entry(bits_ & TABLE_MASK) : walk();
       if (ended) return true;
     }
