@@ -14,7 +14,8 @@ namespace {
 constexpr bool separator(unsigned char b) { return b == ' ' || b == toollib::LINE_END || b == '\t'; }
 
 // The words that begin in bytes 1..n-1 of p: the bytes that are no separator
-// and follow one. They are counted LANES bytes side by side in byte-wide lane
+// and follow one (a separator, true, before a false: ">" where "&&" would
+// branch). They are counted LANES bytes side by side in byte-wide lane
 // counters, emptied before they can overflow, so that the compiler turns the
 // inner loop into compares and a subtract per vector.
 std::int64_t wordstarts(const unsigned char* p, std::size_t n) {
@@ -28,11 +29,11 @@ std::int64_t wordstarts(const unsigned char* p, std::size_t n) {
     std::uint8_t lane[LANES] = {};
     for (std::size_t r = 0; r < rounds; ++r, q += LANES)
       for (std::size_t k = 0; k < LANES; ++k)
-        lane[k] = static_cast<std::uint8_t>(lane[k] + (separator(q[k - 1]) & !separator(q[k])));
+        lane[k] = static_cast<std::uint8_t>(lane[k] + (separator(q[k - 1]) > separator(q[k])));
     for (std::uint8_t v : lane) count += v;
     left -= rounds * LANES;
   }
-  for (; left > 0; --left, ++q) count += separator(q[-1]) && !separator(q[0]);
+  for (; left > 0; --left, ++q) count += separator(q[-1]) > separator(q[0]);
   return count;
 }
 
