@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Benchmark, not a test: times termtally, rowtally and glyphtally against the
-# host's wc -w, wc -l and wc -c on a generated text of about 100 MB, read from
-# a pipe (cat file | program), side by side in one run, and prints the times
-# and the ratios ours / wc. wc is timed twice: in the locale this script was
-# started with, and with LC_ALL=C.
+# host's wc -w, wc -l and wc -c on a generated text of about 100 MB, side by
+# side in one run, and prints the times and the ratios ours / wc. Each is
+# timed twice: reading the file by redirection (program < file), the way a
+# user runs them, and reading a pipe (cat file | program). wc is timed in the
+# locale this script was started with and with LC_ALL=C.
 #
 # Usage: bench/counters.sh [bindir]        (default: build/bin)
 # Environment: BENCH_MB (size of the text, default 100), BENCH_REPS
@@ -78,11 +79,17 @@ fi
 size=$(wc -c <"$text")
 cat "$text" >/dev/null  # into the page cache
 
-# Wall-clock seconds of one run of the pipeline "cat text | command".
+# Wall-clock seconds of one run of a command on the text, read from the file
+# ("file": command < text) or from a pipe ("pipe": cat text | command).
 timeone() {
-  local start end
+  local how=$1 start end
+  shift
   start=$EPOCHREALTIME
-  cat "$text" | "$@" >/dev/null
+  if [ "$how" = file ]; then
+    "$@" <"$text" >/dev/null
+  else
+    cat "$text" | "$@" >/dev/null
+  fi
   end=$EPOCHREALTIME
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
 }
@@ -100,40 +107,45 @@ printf 'wc: %s; default locale: %s\n' "$(wc --version 2>/dev/null | head -n 1 ||
 printf 'bin: %s\n\n' "$bindir"
 
 status=0
-printf '%-11s %-6s %16s %16s %16s %8s %8s  %s\n' program wc ours "wc ($deflocale)" "wc (C)" \
-  "ratio" "ratio C" counts
-for pair in "termtally -w" "rowtally -l" "glyphtally -c"; do
-  set -- $pair
-  prog=$1
-  flag=$2
-  ours_count=$(cat "$text" | "$bindir/$prog")
-  wc_count=$(cat "$text" | wc "$flag" | tr -d ' ')
-  wcc_count=$(cat "$text" | LC_ALL=C wc "$flag" | tr -d ' ')
-  if [ "$ours_count" = "$wc_count" ] && [ "$ours_count" = "$wcc_count" ]; then
-    agree="agree ($ours_count)"
-  else
-    agree="DIFFER: ours $ours_count, wc $wc_count, wc C $wcc_count"
-    status=1
-  fi
-  ours=() wcd=() wcc=()
-  for ((r = 0; r < reps; r++)); do
-    ours+=("$(timeone "$bindir/$prog")")
-    wcd+=("$(timeone wc "$flag")")
-    wcc+=("$(timeone env LC_ALL=C wc "$flag")")
+for how in file pipe; do
+  [ "$how" = file ] && printf 'from the file (program < text):\n' ||
+    printf '\nfrom a pipe (cat text | program):\n'
+  printf '%-11s %-6s %16s %16s %16s %8s %8s  %s\n' program wc ours "wc ($deflocale)" "wc (C)" \
+    "ratio" "ratio C" counts
+  for pair in "termtally -w" "rowtally -l" "glyphtally -c"; do
+    set -- $pair
+    prog=$1
+    flag=$2
+    ours_count=$("$bindir/$prog" <"$text")
+    wc_count=$(wc "$flag" <"$text" | tr -d ' ')
+    wcc_count=$(LC_ALL=C wc "$flag" <"$text" | tr -d ' ')
+    if [ "$ours_count" = "$wc_count" ] && [ "$ours_count" = "$wcc_count" ]; then
+      agree="agree ($ours_count)"
+    else
+      agree="DIFFER: ours $ours_count, wc $wc_count, wc C $wcc_count"
+      status=1
+    fi
+    ours=() wcd=() wcc=()
+    for ((r = 0; r < reps; r++)); do
+      ours+=("$(timeone "$how" "$bindir/$prog")")
+      wcd+=("$(timeone "$how" wc "$flag")")
+      wcc+=("$(timeone "$how" env LC_ALL=C wc "$flag")")
+    done
+    om=$(printf '%s\n' "${ours[@]}" | median)
+    ob=$(printf '%s\n' "${ours[@]}" | best)
+    dm=$(printf '%s\n' "${wcd[@]}" | median)
+    db=$(printf '%s\n' "${wcd[@]}" | best)
+    cm=$(printf '%s\n' "${wcc[@]}" | median)
+    cb=$(printf '%s\n' "${wcc[@]}" | best)
+    printf '%-11s %-6s %16s %16s %16s %8.2f %8.2f  %s\n' "$prog" "wc $flag" \
+      "$(printf '%.3f (%.3f)' "$om" "$ob")" "$(printf '%.3f (%.3f)' "$dm" "$db")" \
+      "$(printf '%.3f (%.3f)' "$cm" "$cb")" \
+      "$(awk -v a="$om" -v b="$dm" 'BEGIN { print a / b }')" \
+      "$(awk -v a="$om" -v b="$cm" 'BEGIN { print a / b }')" "$agree"
   done
-  om=$(printf '%s\n' "${ours[@]}" | median)
-  ob=$(printf '%s\n' "${ours[@]}" | best)
-  dm=$(printf '%s\n' "${wcd[@]}" | median)
-  db=$(printf '%s\n' "${wcd[@]}" | best)
-  cm=$(printf '%s\n' "${wcc[@]}" | median)
-  cb=$(printf '%s\n' "${wcc[@]}" | best)
-  printf '%-11s %-6s %16s %16s %16s %8.2f %8.2f  %s\n' "$prog" "wc $flag" \
-    "$(printf '%.3f (%.3f)' "$om" "$ob")" "$(printf '%.3f (%.3f)' "$dm" "$db")" \
-    "$(printf '%.3f (%.3f)' "$cm" "$cb")" \
-    "$(awk -v a="$om" -v b="$dm" 'BEGIN { print a / b }')" \
-    "$(awk -v a="$om" -v b="$cm" 'BEGIN { print a / b }')" "$agree"
 done
 printf '\nratio: median ours / median wc in the default locale; ratio C: with LC_ALL=C.\n'
-printf 'For reference, the pipe alone (cat text >/dev/null through a pipe to cat): %.3f s\n' \
-  "$(for ((r = 0; r < reps; r++)); do timeone cat; done | median)"
+printf 'For reference, reading alone (cat): from the file %.3f s, through a pipe %.3f s\n' \
+  "$(for ((r = 0; r < reps; r++)); do timeone file cat; done | median)" \
+  "$(for ((r = 0; r < reps; r++)); do timeone pipe cat; done | median)"
 exit $status

@@ -1,11 +1,20 @@
 #!/bin/sh
-# Benchmark (not a test): restoring a squeezed 100 MB generated text with
-# detamp, against gzip -d on a gzip of the same text. Both write a file.
+# Benchmark (not a test): restoring squeezed files with detamp, against
+# gzip -d on a gzip of the same data, side by side. Both write a file.
 #
 #   sh bench/detamp.sh [build-dir]     (default: build, after `make`)
 #
-# The text is made by a fixed generator, so every run restores the same
-# bytes. Generated files go to bench/out/.
+# Environment: BENCH_REPS (runs of each command per case, default 5; the
+# median is reported).
+#
+# Two cases, each made by a fixed generator with a fixed seed, so that every
+# run restores the same bytes:
+#   text    100 MB of English-like text in lines of about 70 characters;
+#   binary  16 MiB of random blocks, runs of one byte (0x00, 0xFF and 0x90
+#           among them), stretches over small alphabets and text with CR LF
+#           line ends. Every byte value occurs, so its tree is the full one
+#           of 256 nodes, with codes longer than the decoder's table bits.
+# Generated files go to bench/out/.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +22,7 @@ build=$(cd "${1:-$root/build}" && pwd)
 detamp=$build/bin/detamp
 squeeze=$build/tests/squeeze
 out=$root/bench/out
+reps=${BENCH_REPS:-5}
 mkdir -p "$out"
 
 for tool in "$detamp" "$squeeze"; do
@@ -48,33 +58,95 @@ if [ ! -f "$text" ] || [ "$(wc -c < "$text")" -ne 100000000 ]; then
   }' | head -c 100000000 > "$text"
 fi
 
-echo "squeezing and gzipping ..."
-"$squeeze" -p -n TEXT.TXT "$text" "$out/text.sq"
-gzip -6 -c "$text" > "$out/text.gz"
+binary=$out/binary.dat
+if [ ! -f "$binary" ] || [ "$(wc -c < "$binary")" -ne 16777216 ]; then
+  echo "generating 16 MiB of binary-ish data (a few seconds) ..."
+  # The same generator; LC_ALL=C makes awk write every byte value as itself.
+  LC_ALL=C awk 'function rnd(m) { x = (x * 16807) % 2147483647; return x % m }
+  BEGIN {
+    x = 19870601
+    for (i = 0; i < 256; i++) chr[i] = sprintf("%c", i)
+    nw = split("the of and to in is was that for it with as on be at by had are but " \
+               "from or have an they which one you were all her she there would their", w, " ")
+    size = 0
+    while (size < 16777216) {
+      kind = rnd(4)
+      if (kind == 0) {            # random bytes
+        n = 512 + rnd(16384)
+        for (i = 0; i < n; i++) printf "%s", chr[rnd(256)]
+      } else if (kind == 1) {     # a run of one byte, often 0x00, 0xFF or 0x90
+        k = rnd(4); b = k == 0 ? 0 : k == 1 ? 255 : k == 2 ? 144 : rnd(256)
+        n = 3 + rnd(600)
+        for (i = 0; i < n; i++) printf "%s", chr[b]
+      } else if (kind == 2) {     # a stretch over a small alphabet
+        base = rnd(241); a = 2 + rnd(15)
+        n = 256 + rnd(8192)
+        for (i = 0; i < n; i++) printf "%s", chr[base + rnd(a)]
+      } else {                    # text with CR LF line ends
+        n = 512 + rnd(8192); len = 0
+        for (i = 0; i < n; ) {
+          word = w[1 + rnd(nw)]
+          if (len + length(word) > 64) { printf "\r\n"; i += 2; len = 0 }
+          printf "%s ", word; i += length(word) + 1; len += length(word) + 1
+        }
+        n = i
+      }
+      size += n
+    }
+  }' | head -c 16777216 > "$binary"
+fi
 
 now() { date +%s.%N; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-rm -f "$out/restored.txt" "$out/gunzipped.txt"
-sync
-# One untimed pass each, so that both read their input from the page cache.
-cat "$out/text.sq" "$out/text.gz" > /dev/null
+# The node count word of a plain squeezed file: after the magic, the checksum
+# and the stored name with its zero byte.
+node_count() {
+  od -An -tu1 -v "$1" | tr -s ' ' '\n' | awk 'NF {
+    b[++n] = $1
+    if (n > 4 && !named && b[n] == 0) { named = n }
+    if (named && n == named + 2) { print b[n - 1] + 256 * b[n]; exit }
+  }'
+}
 
-t0=$(now)
-(cd "$out" && "$detamp" text.sq restored.txt /r > /dev/null 2>&1)
-t1=$(now)
-gzip -dc "$out/text.gz" > "$out/gunzipped.txt"
-t2=$(now)
+# bench name file stored-name: squeezes and gzips the file, then times
+# detamp and gzip -d alternately, each writing a new file.
+bench() {
+  name=$1 data=$2 stored=$3
+  "$squeeze" -p -n "$stored" "$data" "$out/$name.sq"
+  gzip -6 -c "$data" > "$out/$name.gz"
+  cat "$out/$name.sq" "$out/$name.gz" > /dev/null  # into the page cache
+  : > "$out/times.d"
+  : > "$out/times.g"
+  r=0
+  while [ "$r" -lt "$reps" ]; do
+    # Written-back output of the run before would slow down the next one.
+    rm -f "$out/restored" "$out/gunzipped"
+    sync
+    t0=$(now)
+    (cd "$out" && "$detamp" "$name.sq" restored > /dev/null 2>&1)
+    t1=$(now)
+    sync
+    t2=$(now)
+    gzip -dc "$out/$name.gz" > "$out/gunzipped"
+    t3=$(now)
+    echo "$t0 $t1" | awk '{ printf "%.4f\n", $2 - $1 }' >> "$out/times.d"
+    echo "$t2 $t3" | awk '{ printf "%.4f\n", $2 - $1 }' >> "$out/times.g"
+    r=$((r + 1))
+  done
+  cmp "$data" "$out/restored"
+  cmp "$data" "$out/gunzipped"
+  d=$(median < "$out/times.d")
+  g=$(median < "$out/times.g")
+  awk -v name="$name" -v size="$(wc -c < "$data")" -v sq="$(wc -c < "$out/$name.sq")" \
+      -v gz="$(wc -c < "$out/$name.gz")" -v nodes="$(node_count "$out/$name.sq")" \
+      -v d="$d" -v g="$g" 'BEGIN {
+    printf "%-7s %10d bytes  squeezed %10d (%d nodes)  gzip -6 %10d\n", name, size, sq, nodes, gz
+    printf "        detamp %7.3f s   gzip -d %7.3f s   ratio detamp / gzip -d %5.2f\n", d, g, d / g
+  }'
+  rm -f "$out/restored" "$out/gunzipped" "$out/times.d" "$out/times.g"
+}
 
-cmp "$text" "$out/restored.txt"
-cmp "$text" "$out/gunzipped.txt"
-
-awk -v a="$t0" -v b="$t1" -v c="$t2" \
-    -v sq="$(wc -c < "$out/text.sq")" -v gz="$(wc -c < "$out/text.gz")" 'BEGIN {
-  d = b - a; g = c - b
-  printf "input text        100000000 bytes\n"
-  printf "squeezed          %9d bytes    gzip -6  %9d bytes\n", sq, gz
-  printf "detamp restore    %8.3f s\n", d
-  printf "gzip -d           %8.3f s\n", g
-  printf "ratio             %8.2f  (gzip -d time / detamp time; above 1 means detamp is faster)\n", g / d
-}'
-rm -f "$out/restored.txt" "$out/gunzipped.txt"
+echo "median of $reps runs each, wall time; a ratio below 1 means detamp is faster"
+bench text "$text" TEXT.TXT
+bench binary "$binary" BINARY.DAT

@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,17 +53,27 @@ struct ExitProgram {
 
 namespace detail {
 
-inline constexpr std::size_t READ_BLOCK = 1 << 20;   // bytes asked of the host per read
+// Bytes asked of the host per read: small enough that the block just read is
+// still in the second-level cache when the tool goes through it.
+inline constexpr std::size_t READ_BLOCK = 1 << 17;
 // The same for a named file: several are read at once (a merge reads five),
 // so each gets a smaller block.
 inline constexpr std::size_t NAMED_READ_BLOCK = 1 << 16;
 inline constexpr std::size_t WRITE_BLOCK = 1 << 16;  // bytes handed to the host per write
+// Blocks start on a page: the host copies into and out of a block that does
+// not start on a cache line several times slower.
+inline constexpr std::align_val_t BLOCK_ALIGN{4096};
+
+struct BlockDelete {
+  void operator()(unsigned char* p) const { ::operator delete[](p, BLOCK_ALIGN); }
+};
+using Block = std::unique_ptr<unsigned char[], BlockDelete>;
 
 // One entry of the descriptor table.
 struct Descriptor {
   int mode = MODE_FREE;
   std::unique_ptr<HostFile> file;
-  std::unique_ptr<unsigned char[]> block;
+  Block block;
   std::size_t blocksize = 0;
   // Reading: the unread bytes of the block (or of the supplied LINE_END).
   const unsigned char* rcur = nullptr;

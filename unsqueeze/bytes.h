@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <span>
 
 namespace detamp {
@@ -23,6 +25,28 @@ class ByteSink {
   virtual ~ByteSink() = default;
   // Writes all of the bytes; false when the host refused any of them.
   virtual bool write(std::span<const unsigned char> bytes) = 0;
+};
+
+// A block buffer for host reads and writes. It starts on a page: the host
+// copies into and out of memory that does not start on a cache line several
+// times slower.
+class Buffer {
+ public:
+  explicit Buffer(std::size_t size)
+      : bytes_(static_cast<unsigned char*>(::operator new[](size, ALIGN))), size_(size) {}
+
+  unsigned char* data() { return bytes_.get(); }
+  const unsigned char* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  unsigned char& operator[](std::size_t i) { return bytes_[i]; }
+
+ private:
+  static constexpr std::align_val_t ALIGN{4096};
+  struct Free {
+    void operator()(unsigned char* p) const { ::operator delete[](p, ALIGN); }
+  };
+  std::unique_ptr<unsigned char[], Free> bytes_;
+  std::size_t size_;
 };
 
 }  // namespace detamp

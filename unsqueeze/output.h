@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "unsqueeze/bytes.h"
 #include "unsqueeze/format.h"
@@ -23,7 +22,7 @@ namespace detamp {
 class Writer {
  public:
   // Room past the block end that the table decoder may scribble into.
-  static constexpr std::size_t SLACK = 8;
+  static constexpr std::size_t SLACK = 32;
 
   explicit Writer(ByteSink& sink, std::size_t block_size = BLOCK_SIZE);
 
@@ -31,31 +30,38 @@ class Writer {
     buffer_[held_++] = static_cast<unsigned char>(value);
     if (held_ == block_) write_block();
   }
-  // Puts `count` copies of one byte.
-  void put_run(unsigned char byte, std::size_t count);
+  // Puts `count` copies of one byte. A short run is stored whole into the
+  // room past the block, with one store of constant size.
+  void put_run(unsigned char byte, std::size_t count) {
+    if (count > SLACK) return put_long_run(byte, count);
+    std::memset(cursor(), byte, SLACK);
+    advance(count);
+  }
   void flush_output();
 
   std::uint16_t checksum() const;
   std::uint64_t bytes_written() const { return written_; }
 
-  // Direct access for the table decoder: it may store up to SLACK bytes at
-  // cursor(), then calls advance() with how many of them count. Between
-  // calls the writer always holds less than one block, and its buffer is
-  // SLACK bytes longer than a block, so those bytes always fit.
+  // Direct access for the table decoder: it may store up to room() + SLACK
+  // bytes at cursor(), then calls advance() with how many of them count.
+  // Between calls the writer always holds less than one block, and its
+  // buffer is SLACK bytes longer than a block, so those bytes always fit.
   unsigned char* cursor() { return buffer_.data() + held_; }
+  std::size_t room() const { return block_ - held_; }
   void advance(std::size_t n) {
     held_ += n;
     if (held_ >= block_) spill();
   }
 
  private:
+  void put_long_run(unsigned char byte, std::size_t count);
   void write_block();
   void spill();  // writes the full blocks and keeps the bytes past them
   void emit(const unsigned char* p, std::size_t n, std::string (*error)());
 
   ByteSink& sink_;
   std::size_t block_;
-  std::vector<unsigned char> buffer_;
+  Buffer buffer_;
   std::size_t held_ = 0;
   std::uint32_t sum_ = 0;       // of the bytes already written out
   std::uint64_t written_ = 0;   // bytes handed to the sink

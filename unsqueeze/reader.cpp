@@ -15,7 +15,7 @@ int Reader::get_word() {
 }
 
 bool Reader::refill() {
-  long n = source_.read(buffer_);
+  long n = source_.read({buffer_.data(), buffer_.size()});
   if (n < 0) throw Failure(messages::read_error());
   pos_ = 0;
   end_ = static_cast<std::size_t>(n);

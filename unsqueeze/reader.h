@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <span>
-#include <vector>
 
 #include "unsqueeze/bytes.h"
 #include "unsqueeze/format.h"
@@ -41,7 +40,7 @@ class Reader {
   bool refill();
 
   ByteSource& source_;
-  std::vector<unsigned char> buffer_;
+  Buffer buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
 };

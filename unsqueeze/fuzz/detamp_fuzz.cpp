@@ -28,9 +28,10 @@ struct Outcome {
   std::uint16_t checksum = 0;
 };
 
-Outcome decode(std::string_view file, bool table, std::size_t read_block) {
+Outcome decode(std::string_view file, bool table, std::size_t read_block,
+               std::size_t read_chunk = static_cast<std::size_t>(-1)) {
   using namespace detamp;
-  MemorySource src(file);
+  MemorySource src(file, read_chunk);
   MemorySink sink(OUTPUT_CAP);
   Reader in(src, read_block);
   Writer out(sink);
@@ -62,7 +63,9 @@ Outcome decode(std::string_view file, bool table, std::size_t read_block) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view file(reinterpret_cast<const char*>(data), size);
   Outcome walk = decode(file, false, 1 + size % 7);
-  Outcome table = decode(file, true, detamp::BLOCK_SIZE);
+  // Reads of 8 to 68 bytes make the table decoder go from block to block
+  // both on its fast path and on its slow one.
+  Outcome table = decode(file, true, detamp::BLOCK_SIZE, 8 + size % 61);
   // After a failure the sum is of no use, so only a finished run compares it.
   if (walk.bytes != table.bytes || walk.failure != table.failure ||
       (walk.failure.empty() && walk.checksum != table.checksum)) {

@@ -1,0 +1,112 @@
+// The counters take their input a block at a time and count inside a block
+// in wide vector lanes. Show that the counts do not depend on where the
+// blocks and the lanes begin and end: each counter, reading a file and a
+// pipe, gives what a loop over getc's characters gives, for texts whose
+// lengths and contents straddle the read block and the lane chunks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "library/streams.h"
+#include "tests/counters/blackbox.h"
+#include "tests/support/run.h"
+
+namespace counterstest {
+namespace {
+
+using testsupport::program;
+using testsupport::Result;
+using testsupport::RunOptions;
+using testsupport::TempDir;
+
+constexpr std::size_t BLOCK = toollib::detail::READ_BLOCK;
+
+struct Counts {
+  std::int64_t words = 0, lines = 0, characters = 0;
+};
+
+// The counts by the rules, one character at a time: the bytes, then the
+// LINE_END that follows a last line without one.
+Counts reference(const std::string& text) {
+  std::string chars = text;
+  if (!chars.empty() && chars.back() != '\n') chars += '\n';
+  Counts n;
+  bool inside = false;
+  for (char ch : chars) {
+    bool separator = ch == ' ' || ch == '\n' || ch == '\t';
+    if (!separator && !inside) ++n.words;
+    inside = !separator;
+    n.lines += ch == '\n';
+    ++n.characters;
+  }
+  return n;
+}
+
+// Pseudo-random bytes, mostly letters, with every separator, NUL, 255 and
+// other control bytes among them, and now and then a long word or a long run
+// of separators.
+std::string mixed(std::size_t size, std::uint32_t seed) {
+  static const char alphabet[] = "ab\0\xff\r\v\f \t\n";
+  std::string text;
+  std::uint32_t x = seed;
+  while (text.size() < size) {
+    x = x * 1103515245u + 12345u;
+    std::size_t run = (x >> 16) % 97 == 0 ? (x >> 8) % 3000 : 1;
+    text.append(run, alphabet[(x >> 24) % (sizeof alphabet - 1)]);
+  }
+  text.resize(size);
+  return text;
+}
+
+struct Text {
+  std::string name;
+  std::string bytes;
+};
+
+std::vector<Text> texts() {
+  std::vector<Text> t;
+  for (std::size_t size : {BLOCK - 1, BLOCK, BLOCK + 1, 3 * BLOCK + 4097})
+    for (std::uint32_t seed : {1u, 2u})
+      t.push_back({"mixed " + std::to_string(size) + " seed " + std::to_string(seed),
+                   mixed(size, seed)});
+  // A word that begins exactly at the start of the second block, and one that
+  // goes on across it.
+  t.push_back({"word begins at a block", std::string(BLOCK - 1, ' ') + "\tword\n"});
+  t.push_back({"word spans a block", std::string(BLOCK - 2, ' ') + "word\n"});
+  // Dense separators: every lane of every chunk counts at once.
+  t.push_back({"all line ends", std::string(2 * BLOCK + 63, '\n')});
+  t.push_back({"one-letter words", repeat("a ", BLOCK + 5) + "b"});
+  return t;
+}
+
+std::string count(const char* prog, const TempDir& dir, bool from_pipe) {
+  RunOptions options;
+  options.cwd = dir.path();
+  if (from_pipe)
+    options.input = dir.read("text");
+  else
+    options.stdin_file = dir / "text";
+  Result r = testsupport::run(program(prog), {}, options);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  return r.out;
+}
+
+TEST(Counters, CountAcrossBlocksAndLanesAsGetcWould) {
+  for (const Text& t : texts()) {
+    TempDir dir;
+    dir.write("text", t.bytes);
+    Counts want = reference(t.bytes);
+    for (bool from_pipe : {false, true}) {
+      SCOPED_TRACE(t.name + (from_pipe ? ", from a pipe" : ", from the file"));
+      EXPECT_EQ(count("termtally", dir, from_pipe), std::to_string(want.words) + "\n");
+      EXPECT_EQ(count("rowtally", dir, from_pipe), std::to_string(want.lines) + "\n");
+      EXPECT_EQ(count("glyphtally", dir, from_pipe), std::to_string(want.characters) + "\n");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace counterstest
