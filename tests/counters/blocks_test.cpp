@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "library/streams.h"
-#include "tests/counters/blackbox.h"
+#include "tests/support/blackbox.h"
 #include "tests/support/run.h"
 
 namespace counterstest {
+
+using namespace testsupport;
 namespace {
 
 using testsupport::program;

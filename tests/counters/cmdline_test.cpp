@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/counters/blackbox.h"
+#include "tests/support/blackbox.h"
 
 namespace counterstest {
+
+using namespace testsupport;
 namespace {
 
 const std::string too_many = "Too many arguments";

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/counters/blackbox.h"
+#include "tests/support/blackbox.h"
 
 namespace counterstest {
+
+using namespace testsupport;
 namespace {
 
 using namespace std::string_literals;

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/counters/blackbox.h"
+#include "tests/support/blackbox.h"
 
 namespace counterstest {
+
+using namespace testsupport;
 namespace {
 
 Case echo(std::string name, std::vector<std::string> args, std::string want_out) {

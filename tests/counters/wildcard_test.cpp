@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/counters/blackbox.h"
+#include "tests/support/blackbox.h"
 #include "tests/support/run.h"
 
 namespace counterstest {
+
+using namespace testsupport;
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 
 #include "tests/support/run.h"
 
-namespace counterstest {
+namespace permindextest {
 namespace {
 
 using testsupport::program;
@@ -65,4 +65,4 @@ TEST(PermindexSigpipe, KeepsItsDefaultAction) {
 }
 
 }  // namespace
-}  // namespace counterstest
+}  // namespace permindextest

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/counters/blackbox.h"
+#include "tests/support/blackbox.h"
 
-namespace counterstest {
+namespace permindextest {
+
+using namespace testsupport;
 namespace {
 
 using namespace std::string_literals;
@@ -104,4 +106,4 @@ TEST(Ixlay, WrapsBothSidesRoundTheRing) { checkall(wraps()); }
 TEST(Ixlay, LaysOutLongLinesWhole) { checkall(longlines()); }
 
 }  // namespace
-}  // namespace counterstest
+}  // namespace permindextest

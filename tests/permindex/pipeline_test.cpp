@@ -9,7 +9,7 @@
 
 #include "tests/support/run.h"
 
-namespace counterstest {
+namespace permindextest {
 namespace {
 
 using testsupport::program;
@@ -77,4 +77,4 @@ TEST(Pipeline, ThroughShellPipes) {
 }
 
 }  // namespace
-}  // namespace counterstest
+}  // namespace permindextest

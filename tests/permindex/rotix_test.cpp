@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/counters/blackbox.h"
+#include "tests/support/blackbox.h"
 
-namespace counterstest {
+namespace permindextest {
+
+using namespace testsupport;
 namespace {
 
 using namespace std::string_literals;
@@ -92,4 +94,4 @@ TEST(Rotix, RotatesLongLinesWhole) { checkall(longlines()); }
 TEST(RotixAndIxlay, TakeNoArgumentsButScanTheCommandLine) { checkall(arguments()); }
 
 }  // namespace
-}  // namespace counterstest
+}  // namespace permindextest

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/counters/blackbox.h"
+#include "tests/support/blackbox.h"
 
-namespace counterstest {
+namespace sorttest {
+
+using namespace testsupport;
 namespace {
 
 using namespace std::string_literals;
@@ -86,4 +88,4 @@ TEST(Sort, LongLinesComeOutWhole) {
 }
 
 }  // namespace
-}  // namespace counterstest
+}  // namespace sorttest

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/counters/blackbox.h"
+#include "tests/support/blackbox.h"
 #include "tests/sort/model.h"
 #include "tests/support/run.h"
 
 namespace sorttest {
+
+using namespace testsupport;
 namespace {
 
 // Numbered lines "x1", "x2", ...: equal on the key 1 1, told apart by number.
@@ -50,8 +52,8 @@ TEST(SortTies, FiveRunsOfEqualKeysComeOutAsRunOneThenFiveDownToTwo) {
     std::vector<std::string> lines = numbered(n);
     std::string want = join(lines, 0, 300) + join(lines, 1200, lines.size()) +
                        join(lines, 900, 1200) + join(lines, 600, 900) + join(lines, 300, 600);
-    EXPECT_EQ(counterstest::visible(sorted({"1", "1"}, join(lines, 0, lines.size())), 4000),
-              counterstest::visible(want, 4000));
+    EXPECT_EQ(testsupport::visible(sorted({"1", "1"}, join(lines, 0, lines.size())), 4000),
+              testsupport::visible(want, 4000));
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace counterstest {
+namespace testsupport {
 
 struct Case {
   std::string name;  // what the case shows, in the style of a test name
@@ -49,4 +49,4 @@ std::string repeat(const std::string& text, std::size_t n);
 Case refused(std::string name, std::string program, std::vector<std::string> args,
              const std::string& message);
 
-}  // namespace counterstest
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "tests/counters/blackbox.h"
+#include "tests/support/blackbox.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "tests/support/run.h"
 
-namespace counterstest {
+namespace testsupport {
 
 void check(const Case& c) {
   testsupport::TempDir dir;
@@ -80,4 +80,4 @@ Case refused(std::string name, std::string program, std::vector<std::string> arg
       std::move(name), std::move(program), std::move(args), "some input\n", "", line(message), 1};
 }
 
-}  // namespace counterstest
+}  // namespace testsupport
