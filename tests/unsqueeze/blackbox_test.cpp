@@ -491,11 +491,12 @@ TEST(DetampDates, KeepsTheTimeOfWritingWhenTheStampIsNotToBeApplied) {
     std::time_t before = std::time(nullptr);
     auto r = detamp(dir, args);
     EXPECT_EQ(r.status, 0) << r.err;
-    // File times come from the kernel's coarse clock, which can lag time()
-    // across a second boundary; one second of slack keeps the check honest.
+    // File times and time() come from different kernel clocks (one coarse,
+    // one possibly fine-grained), which can differ across a second boundary
+    // either way; one second of slack on each side keeps the check honest.
     std::time_t m = stat_of(dir / "NOTES.TXT").st_mtime;
     EXPECT_GE(m, before - 1);
-    EXPECT_LE(m, std::time(nullptr));
+    EXPECT_LE(m, std::time(nullptr) + 1);
   }
 }
 
