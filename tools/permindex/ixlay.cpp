@@ -36,7 +36,9 @@ std::ptrdiff_t place(Ring& ring, std::ptrdiff_t p, std::span<const unsigned char
   std::ptrdiff_t reach = 0;
   while (!run.empty()) {
     std::size_t n = std::min(run.size(), static_cast<std::size_t>(WIDTH - p + 1));
-    std::memcpy(ring.data() + (p - 1), run.data(), n);
+    // A library copy: GCC expands a memcpy this short into a string
+    // instruction that is slow to start, and there are two per line.
+    std::copy_n(run.data(), n, ring.data() + (p - 1));
     reach = std::max(reach, p + static_cast<std::ptrdiff_t>(n) - 1);
     run = run.subspan(n);
     p = 1;
@@ -58,7 +60,7 @@ std::ptrdiff_t placeright(Ring& ring, std::span<const unsigned char> after) {
 std::ptrdiff_t placeleft(Ring& ring, std::span<const unsigned char> before) {
   std::size_t hidden = before.size() - std::min(before.size(), static_cast<std::size_t>(WIDTH));
   return place(ring, column(LEFT_START - 1 + static_cast<std::ptrdiff_t>(hidden)),
-        before.subspan(hidden));
+               before.subspan(hidden));
 }
 
 // Lays out one line, given without its line end, and writes it without

@@ -38,7 +38,7 @@ void rotline(std::string& line, std::vector<std::size_t>& starts) {
   line.reserve(2 * n + 1);  // no reallocation: the appended text is read from the line itself
   line.append(line.data(), n);
   const auto* text = reinterpret_cast<const unsigned char*>(line.data());
-  starts.resize(n + 1);
+  starts.resize(n);
   std::size_t k = 0;
   bool inword = false;
   for (std::size_t i = 0; i < n; ++i) {
