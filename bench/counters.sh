@@ -17,41 +17,22 @@
 set -euo pipefail
 export LC_NUMERIC=C
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-bindir=${1:-$root/build/bin}
-bindir=$(cd "$bindir" && pwd)
+. "$(dirname "$0")/lib.sh"
+bindir=$(cd "${1:-$root/build/bin}" && pwd)
 mb=${BENCH_MB:-100}
 reps=${BENCH_REPS:-7}
 seed=20261220
-
-for p in termtally rowtally glyphtally; do
-  [ -x "$bindir/$p" ] || { echo "counters.sh: $bindir/$p: not built" >&2; exit 1; }
-done
-
-out=$here/out
-mkdir -p "$out"
+needs "$bindir/termtally" "$bindir/rowtally" "$bindir/glyphtally"
 text=$out/counters-${mb}mb.txt
-stamp=$out/counters-${mb}mb.seed
 
 # Words of 1 to 12 letters; lines of 0 to 24 words, a few empty; mostly
 # single blanks between words, sometimes a tab or a run of blanks, and now and
-# then leading or trailing white space. A Park-Miller generator keeps every
-# product below 2^53, so every awk computes the same text.
+# then leading or trailing white space.
 generate() {
-  awk -v seed="$seed" -v bytes=$((mb * 1000000)) '
-    function rnd(n) { x = (x * 16807) % 2147483647; return x % n }
+  awk -v seed="$seed" -v bytes=$((mb * 1000000)) "$AWK_TEXT"'
     BEGIN {
       x = seed
-      letters = "etaoinshrdlucmfwypvbgkqjxzETAOINSHRDLUCMFWYPVBGKQJXZ"
-      for (i = 1; i <= 52; i++) letter[i - 1] = substr(letters, i, 1)
-      # A vocabulary of words, drawn from it at random, keeps the generator fast.
-      for (v = 0; v < 4096; v++) {
-        len = 1 + rnd(12)
-        w = ""
-        for (k = 0; k < len; k++) w = w letter[rnd(k == 0 ? 52 : 26)]
-        vocab[v] = w
-      }
+      vocabulary(4096, 12)
       total = 0
       while (total < bytes) {
         n = rnd(25)
@@ -70,31 +51,20 @@ generate() {
     }'
 }
 
-if [ ! -s "$text" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$seed" ]; then
-  echo "generating $text ..." >&2
-  generate >"$text.tmp"
-  mv "$text.tmp" "$text"
-  echo "$seed" >"$stamp"
-fi
+keeptext "$text" "$out/counters-${mb}mb.seed" "$seed" generate
 size=$(wc -c <"$text")
 cat "$text" >/dev/null  # into the page cache
 
 # Wall-clock seconds of one run of a command on the text, read from the file
 # ("file": command < text) or from a pipe ("pipe": cat text | command).
+fromfile() { "$@" <"$text" >/dev/null; }
+frompipe() { cat "$text" | "$@" >/dev/null; }
 timeone() {
-  local how=$1 start end
+  local how=$1
   shift
-  start=$EPOCHREALTIME
-  if [ "$how" = file ]; then
-    "$@" <"$text" >/dev/null
-  else
-    cat "$text" | "$@" >/dev/null
-  fi
-  end=$EPOCHREALTIME
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
+  elapsed "from$how" "$@"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 best() { sort -n | head -n 1; }
 
 deflocale=${LC_ALL:-${LC_CTYPE:-${LANG:-POSIX}}}

@@ -17,17 +17,12 @@
 # Generated files go to bench/out/.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 detamp=$build/bin/detamp
 squeeze=$build/tests/squeeze
-out=$root/bench/out
 reps=${BENCH_REPS:-5}
-mkdir -p "$out"
-
-for tool in "$detamp" "$squeeze"; do
-  [ -x "$tool" ] || { echo "bench: $tool is missing; build first (make)" >&2; exit 1; }
-done
+needs "$detamp" "$squeeze"
 
 text=$out/text.txt
 if [ ! -f "$text" ] || [ "$(wc -c < "$text")" -ne 100000000 ]; then
@@ -96,9 +91,6 @@ if [ ! -f "$binary" ] || [ "$(wc -c < "$binary")" -ne 16777216 ]; then
   }' | head -c 16777216 > "$binary"
 fi
 
-now() { date +%s.%N; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 # The node count word of a plain squeezed file: after the magic, the checksum
 # and the stored name with its zero byte.
 node_count() {
@@ -108,6 +100,10 @@ node_count() {
     if (named && n == named + 2) { print b[n - 1] + 256 * b[n]; exit }
   }'
 }
+
+# The two timed commands, each writing a new file from case name's input.
+run_detamp() { (cd "$out" && "$detamp" "$1.sq" restored > /dev/null 2>&1); }
+run_gzip() { gzip -dc "$out/$1.gz" > "$out/gunzipped"; }
 
 # bench name file stored-name: squeezes and gzips the file, then times
 # detamp and gzip -d alternately, each writing a new file.
@@ -123,15 +119,9 @@ bench() {
     # Written-back output of the run before would slow down the next one.
     rm -f "$out/restored" "$out/gunzipped"
     sync
-    t0=$(now)
-    (cd "$out" && "$detamp" "$name.sq" restored > /dev/null 2>&1)
-    t1=$(now)
+    elapsed run_detamp "$name" >> "$out/times.d"
     sync
-    t2=$(now)
-    gzip -dc "$out/$name.gz" > "$out/gunzipped"
-    t3=$(now)
-    echo "$t0 $t1" | awk '{ printf "%.4f\n", $2 - $1 }' >> "$out/times.d"
-    echo "$t2 $t3" | awk '{ printf "%.4f\n", $2 - $1 }' >> "$out/times.g"
+    elapsed run_gzip "$name" >> "$out/times.g"
     r=$((r + 1))
   done
   cmp "$data" "$out/restored"

@@ -16,37 +16,21 @@
 set -euo pipefail
 export LC_NUMERIC=C
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-bindir=${1:-$root/build/bin}
-bindir=$(cd "$bindir" && pwd)
+. "$(dirname "$0")/lib.sh"
+bindir=$(cd "${1:-$root/build/bin}" && pwd)
 mb=${BENCH_MB:-100}
 reps=${BENCH_REPS:-7}
 seed=20261221
-
-[ -x "$bindir/find" ] || { echo "find.sh: $bindir/find: not built" >&2; exit 1; }
-
-out=$here/out
-mkdir -p "$out"
+needs "$bindir/find"
 text=$out/find-${mb}mb.txt
-stamp=$out/find-${mb}mb.seed
 
 # Words of 1 to 12 letters from a vocabulary drawn once; lines of 0 to 16
-# words. A Park-Miller generator keeps every product below 2^53, so every awk
-# computes the same text.
+# words.
 generate() {
-  awk -v seed="$seed" -v bytes=$((mb * 1000000)) '
-    function rnd(n) { x = (x * 16807) % 2147483647; return x % n }
+  awk -v seed="$seed" -v bytes=$((mb * 1000000)) "$AWK_TEXT"'
     BEGIN {
       x = seed
-      letters = "etaoinshrdlucmfwypvbgkqjxzETAOINSHRDLUCMFWYPVBGKQJXZ"
-      for (i = 1; i <= 52; i++) letter[i - 1] = substr(letters, i, 1)
-      for (v = 0; v < 4096; v++) {
-        len = 1 + rnd(12)
-        w = ""
-        for (k = 0; k < len; k++) w = w letter[rnd(k == 0 ? 52 : 26)]
-        vocab[v] = w
-      }
+      vocabulary(4096, 12)
       total = 0
       while (total < bytes) {
         n = rnd(17)
@@ -63,26 +47,14 @@ generate() {
     }'
 }
 
-if [ ! -s "$text" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$seed" ]; then
-  echo "generating $text ..." >&2
-  generate >"$text.tmp"
-  mv "$text.tmp" "$text"
-  echo "$seed" >"$stamp"
-fi
+keeptext "$text" "$out/find-${mb}mb.seed" "$seed" generate
 size=$(wc -c <"$text")
 lines=$(wc -l <"$text")
 cat "$text" >/dev/null  # into the page cache
 
 # Wall-clock seconds of one run of "command text | cat".
-timeone() {
-  local start end
-  start=$EPOCHREALTIME
-  "$@" "$text" | cat >/dev/null
-  end=$EPOCHREALTIME
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+search() { "$@" "$text" | cat >/dev/null; }
+timeone() { elapsed search "$@"; }
 
 printf 'text: %s (%d bytes, %d lines), %d repetitions each, median wall time in s\n' \
   "$text" "$size" "$lines" "$reps"

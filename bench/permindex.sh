@@ -16,37 +16,19 @@
 set -euo pipefail
 export LC_NUMERIC=C
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-bindir=${1:-$root/build/bin}
-bindir=$(cd "$bindir" && pwd)
+. "$(dirname "$0")/lib.sh"
+bindir=$(cd "${1:-$root/build/bin}" && pwd)
 lines=${BENCH_LINES:-100000}
 reps=${BENCH_REPS:-5}
 seed=20261220
-
-for p in rotix sort ixlay; do
-  [ -x "$bindir/$p" ] || { echo "permindex.sh: $bindir/$p: not built" >&2; exit 1; }
-done
-
-out=$here/out
-mkdir -p "$out"
+needs "$bindir/rotix" "$bindir/sort" "$bindir/ixlay"
 text=$out/permindex-$lines.txt
-stamp=$out/permindex-$lines.seed
 
-# A Park-Miller generator keeps every product below 2^53, so every awk
-# computes the same text.
 generate() {
-  awk -v seed="$seed" -v lines="$lines" '
-    function rnd(n) { x = (x * 16807) % 2147483647; return x % n }
+  awk -v seed="$seed" -v lines="$lines" "$AWK_TEXT"'
     BEGIN {
       x = seed
-      letters = "etaoinshrdlucmfwypvbgkqjxzETAOINSHRDLUCMFWYPVBGKQJXZ"
-      for (v = 0; v < 8192; v++) {
-        len = 1 + rnd(10)
-        w = ""
-        for (k = 0; k < len; k++) w = w substr(letters, 1 + rnd(k == 0 ? 52 : 26), 1)
-        vocab[v] = w
-      }
+      vocabulary(8192, 10)
       for (l = 0; l < lines; l++) {
         target = 1 + rnd(98)
         line = vocab[rnd(8192)]
@@ -59,27 +41,14 @@ generate() {
     }'
 }
 
-if [ ! -s "$text" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$seed" ]; then
-  echo "generating $text ..." >&2
-  generate >"$text.tmp"
-  mv "$text.tmp" "$text"
-  echo "$seed" >"$stamp"
-fi
+keeptext "$text" "$out/permindex-$lines.seed" "$seed" generate
 rot=$out/permindex.rot
 sorted=$out/permindex.sorted
 index=$out/permindex.index
 cat "$text" >/dev/null  # into the page cache
 
 # Wall-clock seconds of one run of a shell command string.
-timeone() {
-  local start end
-  start=$EPOCHREALTIME
-  eval "$1"
-  end=$EPOCHREALTIME
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+timeone() { elapsed eval "$1"; }
 
 pipeline='"$bindir/rotix" <"$text" | "$bindir/sort" | "$bindir/ixlay" >/dev/null'
 ptx='LC_ALL=C ptx -w 79 <"$text" >/dev/null'

@@ -13,24 +13,17 @@
 set -euo pipefail
 export LC_NUMERIC=C
 
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-bindir=${1:-$root/build/bin}
-bindir=$(cd "$bindir" && pwd)
+. "$(dirname "$0")/lib.sh"
+bindir=$(cd "${1:-$root/build/bin}" && pwd)
 sizes=${BENCH_LINES:-100000 1000000}
 reps=${BENCH_REPS:-5}
 seed=20261220
-[ -x "$bindir/sort" ] || { echo "sort.sh: $bindir/sort: not built" >&2; exit 1; }
+needs "$bindir/sort"
 [ -x /usr/bin/time ] || { echo "sort.sh: /usr/bin/time is needed for the memory figures" >&2; exit 1; }
 
-out=$here/out
-mkdir -p "$out"
-
-# Lines of 1 to 98 characters from the 95 printable ones, with a Park-Miller
-# generator so that every awk makes the same text.
+# Lines of 1 to 98 characters from the 95 printable ones.
 generate() {
-  awk -v seed="$seed" -v n="$1" '
-    function rnd(k) { x = (x * 16807) % 2147483647; return x % k }
+  awk -v seed="$seed" -v n="$1" "$AWK_TEXT"'
     BEGIN {
       x = seed
       for (c = 32; c < 127; c++) ch[c - 32] = sprintf("%c", c)
@@ -51,19 +44,12 @@ measure() {
   cat "$out/time.txt"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 printf 'bin: %s; host: LC_ALL=C sort; %d repetitions, median wall time\n' "$bindir" "$reps"
 printf '%10s %10s %10s %8s %12s %12s  %s\n' lines ours host ratio "ours KB" "host KB" outputs
 status=0
 for n in $sizes; do
   text=$out/sort-$n.txt
-  if [ ! -s "$text" ] || [ "$(cat "$text.seed" 2>/dev/null)" != "$seed" ]; then
-    echo "generating $text ..." >&2
-    generate "$n" >"$text.tmp"
-    mv "$text.tmp" "$text"
-    echo "$seed" >"$text.seed"
-  fi
+  keeptext "$text" "$text.seed" "$seed" generate "$n"
   cat "$text" >/dev/null  # into the page cache
   "$bindir/sort" <"$text" >"$out/ours.txt"
   LC_ALL=C sort <"$text" >"$out/host.txt"

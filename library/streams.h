@@ -9,6 +9,9 @@
 //   getrun           the next characters of a descriptor as a run of raw bytes,
 //                    for tools that look at every character in bulk.
 //   getlinebytes     one whole line of any length, appended to a byte string.
+//   getlinerun       one whole line of any length as raw bytes, where it lies
+//                    in the block when it can, for tools that go line by line
+//                    in bulk.
 //   putrun           write a run of raw bytes, as putcf would each of them.
 //   putstr           the text of a String.
 //   rebindin         makes the named file standard input, in place of the
@@ -30,6 +33,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "library/host.h"
 #include "library/text.h"
@@ -87,6 +91,8 @@ struct Descriptor {
   bool exhausted = false;
   // Writing: output is handed over at every LINE_END (terminals, the console).
   bool linewise = false;
+  // Reading: a line that getlinerun gathered from more than one block.
+  std::vector<unsigned char> gathered;
 };
 
 extern Descriptor fdtable[FD_MAX + 1];
@@ -147,6 +153,10 @@ std::span<const unsigned char> getrun(int fd);
 // Appends the bytes of the next whole line of fd to buf, "\n" for its LINE_END
 // (also the one supplied after a last line without it); false at the end.
 bool getlinebytes(std::string& buf, int fd);
+// The next whole line of fd as the bytes it came from, "\n" for its LINE_END
+// (also the one supplied after a last line without it); empty at the end.
+// The bytes stay valid until the next read from fd.
+std::span<const unsigned char> getlinerun(int fd);
 void putrun(std::span<const unsigned char> run, int fd);
 void putstr(const String& s, int fd);
 void rebindin(const String& name);

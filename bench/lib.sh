@@ -1,0 +1,60 @@
+# Set-up shared by the benchmark scripts, which source it first:
+#
+#   . "$(dirname "$0")/lib.sh"
+#
+# It sets root (the source tree) and out (bench/out/, created here), where the
+# generated texts are kept between runs and the scratch files go, and gives
+# the helpers below. It is plain sh, so that bash and sh scripts can share it.
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$root/bench/out
+mkdir -p "$out"
+
+# needs PROGRAM...: stops the script unless every PROGRAM (a path) is built.
+needs() {
+  for _program in "$@"; do
+    [ -x "$_program" ] || { echo "$(basename "$0"): $_program: not built" >&2; exit 1; }
+  done
+}
+
+# keeptext TEXT STAMP SEED COMMAND...: writes the output of COMMAND to TEXT,
+# unless TEXT is there already, made from the same SEED (kept in STAMP).
+keeptext() {
+  _text=$1 _stamp=$2 _seed=$3
+  shift 3
+  if [ ! -s "$_text" ] || [ "$(cat "$_stamp" 2>/dev/null)" != "$_seed" ]; then
+    echo "generating $_text ..." >&2
+    "$@" >"$_text.tmp"
+    mv "$_text.tmp" "$_text"
+    echo "$_seed" >"$_stamp"
+  fi
+}
+
+# Awk functions of the text generators. rnd(n) is the next number below n of
+# a Park-Miller generator whose state is x (set x to the seed first): every
+# product stays below 2^53, so every awk computes the same text.
+# vocabulary(n, maxlen) fills vocab[0..n-1] with words of 1 to maxlen
+# letters, the first of either case, the rest lower-case, drawn from rnd, so
+# that a text can draw whole words at random and be made fast.
+AWK_TEXT='
+function rnd(n) { x = (x * 16807) % 2147483647; return x % n }
+function vocabulary(n, maxlen,   letters, v, len, k, w) {
+  letters = "etaoinshrdlucmfwypvbgkqjxzETAOINSHRDLUCMFWYPVBGKQJXZ"
+  for (v = 0; v < n; v++) {
+    len = 1 + rnd(maxlen)
+    w = ""
+    for (k = 0; k < len; k++) w = w substr(letters, 1 + rnd(k == 0 ? 52 : 26), 1)
+    vocab[v] = w
+  }
+}'
+
+# elapsed COMMAND...: runs COMMAND and prints its wall-clock seconds.
+elapsed() {
+  _start=${EPOCHREALTIME:-$(date +%s.%N)}
+  "$@"
+  _end=${EPOCHREALTIME:-$(date +%s.%N)}
+  awk -v a="$_start" -v b="$_end" 'BEGIN { printf "%.4f\n", b - a }'
+}
+
+# median: the median of the numbers on standard input, one a line.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -1,0 +1,33 @@
+#include <cstring>
+
+#include "library/streams.h"
+
+namespace toollib {
+
+// A line that lies in the block is handed out where it lies; only a line that
+// goes on past the end of the block is gathered, in the descriptor's own
+// buffer.
+std::span<const unsigned char> getlinerun(int fd) {
+  if (static_cast<unsigned>(fd) > FD_MAX) return {};
+  detail::Descriptor& d = detail::fdtable[fd];
+  if (d.rcur == d.rend && !detail::fill(fd)) return {};
+  auto nl = static_cast<const unsigned char*>(
+      std::memchr(d.rcur, '\n', static_cast<std::size_t>(d.rend - d.rcur)));
+  if (nl != nullptr) {
+    std::span<const unsigned char> line(d.rcur, nl + 1);
+    d.rcur = nl + 1;
+    return line;
+  }
+  d.gathered.assign(d.rcur, d.rend);
+  d.rcur = d.rend;
+  while (nl == nullptr && detail::fill(fd)) {
+    nl = static_cast<const unsigned char*>(
+        std::memchr(d.rcur, '\n', static_cast<std::size_t>(d.rend - d.rcur)));
+    const unsigned char* stop = nl != nullptr ? nl + 1 : d.rend;
+    d.gathered.insert(d.gathered.end(), d.rcur, stop);
+    d.rcur = stop;
+  }
+  return d.gathered;
+}
+
+}  // namespace toollib
