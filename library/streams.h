@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -106,6 +107,24 @@ Char refill(int fd);
 void putslow(Char c, int fd);
 // Hands the written part of a writer's block to the host and empties it.
 void drain(Descriptor& d);
+
+// Hands the rest of fd's current line, through its LINE_END, to
+// take(first, last) one piece per block, found with memchr rather than
+// character by character; false when the input has nothing left.
+template <class Take>
+bool takeline(int fd, Take take) {
+  if (static_cast<unsigned>(fd) > FD_MAX) return false;
+  Descriptor& d = fdtable[fd];
+  while (d.rcur != d.rend || fill(fd)) {
+    auto nl = static_cast<const unsigned char*>(
+        std::memchr(d.rcur, '\n', static_cast<std::size_t>(d.rend - d.rcur)));
+    const unsigned char* stop = nl != nullptr ? nl + 1 : d.rend;
+    take(d.rcur, stop);
+    d.rcur = stop;
+    if (nl != nullptr) return true;
+  }
+  return false;
+}
 
 // Binds descriptor fd to file in the given mode, with an empty block, and
 // gives back the file it had before.

@@ -18,15 +18,10 @@ std::span<const unsigned char> getlinerun(int fd) {
     d.rcur = nl + 1;
     return line;
   }
-  d.gathered.assign(d.rcur, d.rend);
-  d.rcur = d.rend;
-  while (nl == nullptr && detail::fill(fd)) {
-    nl = static_cast<const unsigned char*>(
-        std::memchr(d.rcur, '\n', static_cast<std::size_t>(d.rend - d.rcur)));
-    const unsigned char* stop = nl != nullptr ? nl + 1 : d.rend;
-    d.gathered.insert(d.gathered.end(), d.rcur, stop);
-    d.rcur = stop;
-  }
+  d.gathered.clear();
+  detail::takeline(fd, [&d](const unsigned char* first, const unsigned char* last) {
+    d.gathered.insert(d.gathered.end(), first, last);
+  });
   return d.gathered;
 }
 
