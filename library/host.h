@@ -111,7 +111,7 @@ class PosixHost : public Host {
   std::size_t openlimit() override;
 
  private:
-  // Where a name given to openread, openwrite or deletefile lies.
+  // Where a name given to openread, openwrite, deletefile or renamefile lies.
   std::string place(const std::string& name) const;
 
   std::vector<std::string> args_;

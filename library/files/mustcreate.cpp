@@ -1,16 +1,11 @@
 #include "library/files.h"
 
-#include "library/streams.h"
+#include "library/files/named.h"
 
 namespace toollib {
 
 int mustcreate(const String& name, int mode) {
-  int fd = create(name, mode);
-  if (fd == FD_FAILED) {
-    putstr(name, FD_STDERR);
-    error(MSG_CANNOT_CREATE);
-  }
-  return fd;
+  return detail::orstop(create(name, mode), name, MSG_CANNOT_CREATE);
 }
 
 }  // namespace toollib

@@ -1,16 +1,11 @@
 #include "library/files.h"
 
-#include "library/streams.h"
+#include "library/files/named.h"
 
 namespace toollib {
 
 int mustopen(const String& name, int mode) {
-  int fd = open(name, mode);
-  if (fd == FD_FAILED) {
-    putstr(name, FD_STDERR);
-    error(MSG_CANNOT_OPEN);
-  }
-  return fd;
+  return detail::orstop(open(name, mode), name, MSG_CANNOT_OPEN);
 }
 
 }  // namespace toollib

@@ -17,4 +17,12 @@ int freedescriptor() {
   return FD_FAILED;
 }
 
+int orstop(int fd, const String& name, std::string_view message) {
+  if (fd == FD_FAILED) {
+    putstr(name, FD_STDERR);
+    error(message);
+  }
+  return fd;
+}
+
 }  // namespace toollib::detail

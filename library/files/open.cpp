@@ -6,20 +6,14 @@
 
 namespace toollib {
 
-// A host failure is the ordinary "cannot open" here: it becomes FD_FAILED
-// and the descriptor stays free.
+// Opening for writing is creating. A host failure is the ordinary "cannot
+// open" here: it becomes FD_FAILED and the descriptor stays free.
 int open(const String& name, int mode) {
+  if (mode != MODE_READ) return create(name, mode);
   int fd = detail::freedescriptor();
   if (fd == FD_FAILED) return FD_FAILED;
   try {
-    std::string path = detail::hostname(name);
-    if (mode == MODE_READ) {
-      detail::bind(fd, host().openread(path), mode);
-    } else {
-      auto file = host().openwrite(path);
-      file->truncate();
-      detail::bind(fd, std::move(file), mode);
-    }
+    detail::bind(fd, host().openread(detail::hostname(name)), mode);
   } catch (const HostError&) {
     return FD_FAILED;
   }
