@@ -15,7 +15,6 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +66,6 @@ class Line {
   }
 
   std::size_t length() const { return cells_.size() - 1; }
-  // The characters 1..length(), for the standard algorithms.
-  std::span<const Char> text() const { return {cells_.data(), length()}; }
   void clear() { cells_.assign(1, STRING_END); }
   void append(Char c) {
     cells_.back() = c;

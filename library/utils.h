@@ -1,7 +1,6 @@
 // String and number utilities.
 //
 //   length, index        length of a String's text; position of a character in it
-//                        (index also in a Line)
 //   isdigit, isalphanum  ASCII digit; ASCII digit or letter (no other code)
 //   imin                 the smaller of two integers
 //   ctoi                 decimal number at s[i] (after blanks/tabs, optional sign)
@@ -11,7 +10,6 @@
 //   esc                  the character at s[i], the "@" escape resolved
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "library/text.h"
@@ -23,7 +21,6 @@ inline constexpr Char ESCAPE = '@';  // escape character of patterns
 int length(const String& s);
 // Position (from 1) of the first c in the text of s, 0 when there is none.
 int index(const String& s, Char c);
-std::size_t index(const Line& s, Char c);
 bool isdigit(Char c);
 bool isalphanum(Char c);
 int imin(int a, int b);

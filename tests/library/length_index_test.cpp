@@ -10,7 +10,6 @@
 namespace {
 
 using toollib::Char;
-using toollib::Line;
 using toollib::String;
 
 TEST(Length, OfTheEmptyStringIsZero) { EXPECT_EQ(toollib::length(String()), 0); }
@@ -62,24 +61,6 @@ TEST(Index, FindsNulMarkAndByte255) {
   String s(std::string("a\0b\xff", 4));
   EXPECT_EQ(toollib::index(s, toollib::NUL_MARK), 2);
   EXPECT_EQ(toollib::index(s, 255), 4);
-}
-
-Line lineof(std::string_view bytes) {
-  Line s;
-  s.append(reinterpret_cast<const unsigned char*>(bytes.data()),
-           reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size()));
-  return s;
-}
-
-// In a Line the text has no length limit and a NUL byte is NUL_MARK, so only
-// its end stops the search.
-TEST(IndexOfLine, GivesThePositionOfTheFirstOccurrenceAnywhereInTheText) {
-  EXPECT_EQ(toollib::index(Line(), 'a'), 0u);
-  EXPECT_EQ(toollib::index(lineof("ab$c$"), '$'), 3u);
-  EXPECT_EQ(toollib::index(lineof("abc"), '$'), 0u);
-  EXPECT_EQ(toollib::index(lineof("abc"), toollib::STRING_END), 0u);
-  EXPECT_EQ(toollib::index(lineof(std::string(300, 'a') + "z\n"), 'z'), 301u);
-  EXPECT_EQ(toollib::index(lineof(std::string("a\0b", 3)), toollib::NUL_MARK), 2u);
 }
 
 TEST(Imin, GivesTheSmallerOfTwoIntegers) {

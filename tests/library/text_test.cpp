@@ -88,18 +88,19 @@ TEST(Line, AppendsBytesAsCharacters) {
   EXPECT_EQ(s[1], toollib::STRING_END);
 }
 
-// Appending in several blocks keeps every cell; text() is exactly the
-// characters, without the STRING_END after them.
+// Appending in several blocks keeps every cell: exactly the characters,
+// followed by STRING_END.
 TEST(Line, TextIsTheCharactersAppendedInEveryBlock) {
   Line s;
   const unsigned char first[] = {'a', 'b'};
   const unsigned char second[] = {0, 'c', '\n'};
   s.append(first, first + 2);
   s.append(second, second + 3);
-  std::span<const Char> text = s.text();
-  EXPECT_EQ(std::vector<Char>(text.begin(), text.end()),
-            (std::vector<Char>{'a', 'b', toollib::NUL_MARK, 'c', toollib::LINE_END}));
-  EXPECT_TRUE(Line().text().empty());
+  std::vector<Char> text;
+  for (std::size_t i = 1; i <= s.length(); ++i) text.push_back(s[i]);
+  EXPECT_EQ(text, (std::vector<Char>{'a', 'b', toollib::NUL_MARK, 'c', toollib::LINE_END}));
+  EXPECT_EQ(s[s.length() + 1], toollib::STRING_END);
+  EXPECT_EQ(Line().length(), 0u);
 }
 
 #ifndef NDEBUG
