@@ -56,8 +56,9 @@ fi
 binary=$out/binary.dat
 if [ ! -f "$binary" ] || [ "$(wc -c < "$binary")" -ne 16777216 ]; then
   echo "generating 16 MiB of binary-ish data (a few seconds) ..."
-  # The same generator; LC_ALL=C makes awk write every byte value as itself.
-  LC_ALL=C awk 'function rnd(m) { x = (x * 16807) % 2147483647; return x % m }
+  # The same generator, lib.sh's rnd; LC_ALL=C makes awk write every byte
+  # value as itself.
+  LC_ALL=C awk "$AWK_TEXT"'
   BEGIN {
     x = 19870601
     for (i = 0; i < 256; i++) chr[i] = sprintf("%c", i)

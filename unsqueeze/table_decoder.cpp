@@ -42,7 +42,6 @@ TableDecoder::TableDecoder(const Header& header)
   for (std::size_t index = 0; index < steps_.size(); ++index) {
     std::uint8_t bits = 0, flags = 0;
     Symbols& got = symbols_[index];
-    got = Symbols{};
     int node = 0;
     for (unsigned pos = 0; pos < TABLE_BITS;) {
       int child = nodes_[static_cast<std::size_t>(node)].child[(index >> pos++) & 1];
@@ -84,8 +83,7 @@ class TableDecoder::Run {
 
   void restore() {
     for (;;) {
-      std::size_t index = plain_run();
-      if (index == NO_ENTRY ? slow_symbol() : special(index)) return;
+      if (slow_step(plain_run())) return;
     }
   }
 
@@ -147,14 +145,14 @@ class TableDecoder::Run {
   void take_room() {
     o_ = out_.cursor();
     ostop_ = o_ + out_.room();
-    fresh_ = o_;
   }
   // Hands the bytes stored at o_ over to the writer, which writes out the
   // blocks they fill. They are all byte symbols, so the last of them is the
   // byte a repeat repeats.
   void give_room() {
-    if (o_ != fresh_) last_ = o_[-1];
-    out_.advance(static_cast<std::size_t>(o_ - out_.cursor()));
+    unsigned char* const taken = out_.cursor();  // o_ at the last take_room
+    if (o_ != taken) last_ = o_[-1];
+    out_.advance(static_cast<std::size_t>(o_ - taken));
   }
 
   // The next bit, as the walk takes it: a new byte when the buffer is empty,
@@ -175,18 +173,12 @@ class TableDecoder::Run {
     return bit;
   }
 
-  // An entry that is not a plain run of byte symbols. True at the end of
-  // the data.
-  bool special(std::size_t index) {
+  // Where plain_run stopped: the entry at index, which is not a plain run of
+  // byte symbols, or, for NO_ENTRY, one symbol walked from the root bit by
+  // bit. True at the end of the data.
+  bool slow_step(std::size_t index) {
     give_room();
-    return take_entry(index) || count_and_go_on();
-  }
-
-  // Walks from the root to a leaf bit by bit and handles its symbol. True at
-  // the end of the data.
-  bool slow_symbol() {
-    give_room();
-    return walk() || count_and_go_on();
+    return (index == NO_ENTRY ? walk() : take_entry(index)) || count_and_go_on();
   }
 
   // Puts the symbols of a table entry through the run-length rules; a long
@@ -265,7 +257,6 @@ class TableDecoder::Run {
   unsigned nbits_ = 0;
   unsigned char* o_ = nullptr;      // the writer's next free byte
   unsigned char* ostop_ = nullptr;  // where its block is full
-  unsigned char* fresh_ = nullptr;  // o_ when last_ was last brought up to date
   unsigned char last_ = 0;  // a mark at the very start repeats byte 0x00
   bool mark_pending_ = false;
 };

@@ -18,11 +18,6 @@ namespace counterstest {
 using namespace testsupport;
 namespace {
 
-using testsupport::program;
-using testsupport::Result;
-using testsupport::RunOptions;
-using testsupport::TempDir;
-
 constexpr std::size_t BLOCK = toollib::detail::READ_BLOCK;
 
 struct Counts {

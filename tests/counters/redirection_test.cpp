@@ -22,11 +22,6 @@ using namespace testsupport;
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::program;
-using testsupport::Result;
-using testsupport::run;
-using testsupport::RunOptions;
-using testsupport::TempDir;
 
 std::string reason(int err) { return std::strerror(err); }
 

@@ -20,10 +20,6 @@ using namespace testsupport;
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::program;
-using testsupport::Result;
-using testsupport::run;
-using testsupport::TempDir;
 
 // A directory holding 8.3-shaped files, files of other shapes, and
 // directories, created in an order unrelated to the sorted one.

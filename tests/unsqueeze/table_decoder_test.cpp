@@ -135,10 +135,8 @@ TEST(TableDecoder, CodesLongerThanTheTableBitsDecodeAsTheWalk) {
   comb.symbols[TB] = 5;                // a count whose code is longer than the table
   squeezer::Options o;
   o.kind = HeaderKind::plain;
-  std::string file;
-  auto restore = [&](const std::vector<std::size_t>& positions) {
-    file = squeezer::make_file(o, 0, comb.tree(), comb.coded(positions));
-    return decode(file, Way::table).bytes;
+  auto file_of = [&](const std::vector<std::size_t>& positions) {
+    return squeezer::make_file(o, 0, comb.tree(), comb.coded(positions));
   };
 
   // The known result of one sequence: a code of TB bits, a mark of TB + 2
@@ -146,7 +144,8 @@ TEST(TableDecoder, CodesLongerThanTheTableBitsDecodeAsTheWalk) {
   // the longest code.
   char m = static_cast<char>(comb.symbols[TB - 1]);
   std::string want = std::string(5, m) + "a\x90" + static_cast<char>(comb.symbols.back());
-  EXPECT_EQ(restore({TB - 1, TB + 1, TB, 0, 1, 2, comb.symbols.size() - 1}), want);
+  const std::string known = file_of({TB - 1, TB + 1, TB, 0, 1, 2, comb.symbols.size() - 1});
+  EXPECT_EQ(decode(known, Way::table).bytes, want);
 
   std::mt19937 rng(11);
   for (int round = 0; round < 300; ++round) {
@@ -159,7 +158,7 @@ TEST(TableDecoder, CodesLongerThanTheTableBitsDecodeAsTheWalk) {
         positions.push_back(pick == 1 ? TB - 1 + rng() % 3 : rng() % comb.symbols.size());
       }
     }
-    restore(positions);
+    const std::string file = file_of(positions);
     std::size_t chunk = round % 2 ? static_cast<std::size_t>(-1) : 1 + rng() % 11;
     ASSERT_EQ(decode(file, Way::table, BLOCK_SIZE, chunk), decode(file, Way::walk))
         << "round " << round;
