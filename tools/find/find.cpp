@@ -48,29 +48,26 @@ void putmatches(findtool::Searcher& searcher, const unsigned char* first, const 
 }
 
 // Reads standard input to its end. The whole lines of each run are searched
-// where they lie; a line that runs on past a run is collected first.
+// where they lie; a line that runs on past a run is completed from the input
+// and searched on its own.
 void search(findtool::Searcher& searcher) {
   std::int64_t n = 0;
-  std::string pending;  // the start of a line that goes on in the next run
+  std::string pending;  // a line that goes on past the run
   for (auto run = toollib::getrun(toollib::FD_STDIN); !run.empty();
        run = toollib::getrun(toollib::FD_STDIN)) {
     const unsigned char* first = run.data();
     const unsigned char* last = first + run.size();
-    if (!pending.empty()) {
-      auto nl = static_cast<const unsigned char*>(std::memchr(first, NEWLINE, run.size()));
-      const unsigned char* stop = nl != nullptr ? nl + 1 : last;
-      pending.append(first, stop);
-      first = stop;
-      if (nl == nullptr) continue;
-      auto line = reinterpret_cast<const unsigned char*>(pending.data());
-      putmatches(searcher, line, line + pending.size(), n);
-      pending.clear();
-    }
     auto cut =
         std::find(std::make_reverse_iterator(last), std::make_reverse_iterator(first), NEWLINE)
             .base();
     putmatches(searcher, first, cut, n);
+    if (cut == last) continue;
+    // A run that stops inside a line is followed by more of it, or by the
+    // LINE_END supplied after a last line without one.
     pending.assign(cut, last);
+    toollib::getlinebytes(pending, toollib::FD_STDIN);
+    auto line = reinterpret_cast<const unsigned char*>(pending.data());
+    putmatches(searcher, line, line + pending.size(), n);
   }
 }
 

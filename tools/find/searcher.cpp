@@ -27,7 +27,6 @@ Searcher::Searcher(const String& pat) {
   std::string run;  // the current stretch of single literals
   Line one;
   one.append(toollib::LINE_END);
-  bool onlyliterals = true;
   for (int j = 1; pat[j] != toollib::STRING_END; j += patsize(pat, j), ++count_) {
     bool repeated = pat[j] == PAT_REPEAT;
     if (repeated) {
@@ -39,7 +38,6 @@ Searcher::Searcher(const String& pat) {
       if (run.size() > literal_.size()) literal_ = run;
     } else {
       run.clear();
-      onlyliterals = false;
     }
     if (pat[j] == PAT_AT_START) {
       atstart_.set(count_);
@@ -53,7 +51,8 @@ Searcher::Searcher(const String& pat) {
       }
     }
   }
-  pureliteral_ = onlyliterals && count_ > 0;
+  // Each literal gives one byte, so only a code of literals alone gives as many.
+  pureliteral_ = !literal_.empty() && literal_.size() == static_cast<std::size_t>(count_);
   emptycache();
 }
 
@@ -73,9 +72,10 @@ void Searcher::emptycache() {
   }
 }
 
-// The first byte of [p, last) that leads out of the idle state, or last.
+// The first byte of [p, last) that leads out of the idle state, or last. The
+// newline always leads out of it, so when it is the only such byte memchr finds it.
 const unsigned char* Searcher::passidle(const unsigned char* p, const unsigned char* last) const {
-  if (leaves_ == 1 && !staysidle_[NEWLINE]) {
+  if (leaves_ == 1) {
     auto nl = static_cast<const unsigned char*>(
         std::memchr(p, NEWLINE, static_cast<std::size_t>(last - p)));
     return nl != nullptr ? nl : last;
