@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/blackbox.h"
 #include "tests/support/run.h"
 
 namespace counterstest {
 namespace {
 
+using testsupport::expect_one_line_naming;
 using testsupport::program;
 using testsupport::Result;
 using testsupport::run;
@@ -38,15 +40,6 @@ const std::vector<Row> writers = {
 
 const std::string no_space = std::strerror(ENOSPC);
 const std::string bad_descriptor = "standard output: " + std::string(std::strerror(EBADF)) + "\n";
-
-// stderr holds exactly one line: something naming the output, ": ", the reason.
-void expect_one_line_naming(const std::string& err, const std::string& reason) {
-  ASSERT_FALSE(err.empty());
-  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-  const std::string tail = ": " + reason + "\n";
-  ASSERT_GT(err.size(), tail.size()) << err;
-  EXPECT_EQ(err.substr(err.size() - tail.size()), tail) << err;
-}
 
 TEST(WriteFailure, StdoutOnDevFullGivesOneLineAndStatus1) {
   for (const Row& row : writers) {

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/blackbox.h"
 #include "tests/support/run.h"
 
 namespace permindextest {
 namespace {
 
+using testsupport::expect_one_line_naming;
 using testsupport::program;
 using testsupport::Result;
 using testsupport::run;
@@ -34,10 +36,7 @@ TEST(PermindexWriteFailure, StdoutOnDevFullGivesOneLineAndStatus1) {
     options.stdout_file = "/dev/full";
     Result r = run(program(row.program), {}, options);
     EXPECT_EQ(r.status, 1);
-    const std::string tail = std::string(": ") + std::strerror(ENOSPC) + "\n";
-    ASSERT_GT(r.err.size(), tail.size());
-    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    expect_one_line_naming(r.err, std::strerror(ENOSPC));
   }
 }
 

@@ -80,4 +80,12 @@ Case refused(std::string name, std::string program, std::vector<std::string> arg
       std::move(name), std::move(program), std::move(args), "some input\n", "", line(message), 1};
 }
 
+void expect_one_line_naming(const std::string& err, const std::string& reason) {
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  const std::string tail = ": " + reason + "\n";
+  ASSERT_GT(err.size(), tail.size()) << err;
+  EXPECT_EQ(err.substr(err.size() - tail.size()), tail) << err;
+}
+
 }  // namespace testsupport

@@ -49,4 +49,7 @@ std::string repeat(const std::string& text, std::size_t n);
 Case refused(std::string name, std::string program, std::vector<std::string> args,
              const std::string& message);
 
+// stderr holds exactly one line: something naming the output, ": ", the reason.
+void expect_one_line_naming(const std::string& err, const std::string& reason);
+
 }  // namespace testsupport
