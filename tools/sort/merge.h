@@ -117,9 +117,10 @@ class Output {
 
 class Failures;
 
-// Creates run file n for out; false, with "stempN: cannot create file" noted
-// under order, when it cannot be created.
-bool newrun(std::int64_t n, Output& out, std::int64_t order, Failures& failures);
+// Creates run file n for out, or the file of the given name that stands in
+// for it; false, with "stempN: cannot create file" noted under n, when it
+// cannot be created.
+bool newrun(std::int64_t n, Output& out, Failures& failures, const std::string& file = {});
 
 using Slots = std::array<std::string_view, MERGE_WIDTH + 1>;
 using Heap = std::array<int, MERGE_WIDTH + 1>;

@@ -66,21 +66,19 @@ class GroupBuffers {
 
 // The next run of fd; true when the input ended. The limits are tested after
 // each line, as if each line took its length and a STRING_END in a buffer of
-// RUN_TEXT_SIZE cells.
+// RUN_TEXT_SIZE cells from cell 1: the next free cell is then 1 past the
+// text and a STRING_END for each line.
 bool readrun(Run& run, int fd) {
   std::array<std::size_t, RUN_LINE_LIMIT + 2> offset;
   run.text.clear();
   run.linecount = 0;
-  long next = 1;
   bool ended = false;
   do {
     std::size_t at = run.text.size();
     ended = !toollib::getlinebytes(run.text, fd);
-    if (!ended) {
-      offset[static_cast<std::size_t>(++run.linecount)] = at;
-      next += static_cast<long>(run.text.size() - at) + 1;
-    }
-  } while (next < RUN_TEXT_LIMIT && run.linecount < RUN_LINE_LIMIT && !ended);
+    if (!ended) offset[static_cast<std::size_t>(++run.linecount)] = at;
+  } while (static_cast<long>(run.text.size()) + run.linecount + 1 < RUN_TEXT_LIMIT &&
+           run.linecount < RUN_LINE_LIMIT && !ended);
   offset[static_cast<std::size_t>(run.linecount) + 1] = run.text.size();
   std::string_view text(run.text);
   for (std::size_t k = 1; k <= static_cast<std::size_t>(run.linecount); ++k)
@@ -101,7 +99,7 @@ std::span<const std::string_view> sorted(const Run& run) {
 // Writes a run, sorted, to its run file.
 void writerun(const Run& run, Failures& failures) {
   Output output;
-  if (!newrun(run.number, output, run.number, failures)) return;
+  if (!newrun(run.number, output, failures)) return;
   try {
     for (std::string_view line : sorted(run)) output.put(line);
     output.close();
@@ -125,12 +123,7 @@ void mergegroup(Group& group, std::int64_t index, Failures& failures) {
   // could not have created the file of the group's first run either.
   std::int64_t first = group.run[0].number;
   Output output;
-  try {
-    output.create(groupname(index));
-  } catch (const toollib::HostError&) {
-    failures.note(first, runname(first) + std::string(toollib::MSG_CANNOT_CREATE), false);
-    return;
-  }
+  if (!newrun(first, output, failures, groupname(index))) return;
   try {
     mergeruns(input, MERGE_WIDTH, output);
     output.close();
@@ -153,10 +146,10 @@ void finishgroup(Group& group, Failures& failures) {
 
 }  // namespace
 
-RunPhase runphase(Workers& workers, Failures& failures) {
+std::int64_t runphase(Workers& workers, Failures& failures) {
   GroupBuffers buffers(workers.size() + 2);
   Drain<Workers> drain{workers};
-  RunPhase made;
+  std::int64_t runs = 0;
   bool ended = false;
   while (!ended && !failures.any()) {
     Group& group = buffers.take();
@@ -164,9 +157,8 @@ RunPhase runphase(Workers& workers, Failures& failures) {
     while (group.count < MERGE_WIDTH && !ended) {
       Run& run = group.run[static_cast<std::size_t>(group.count++)];
       ended = readrun(run, toollib::FD_STDIN);
-      run.number = ++made.runs;
+      run.number = ++runs;
     }
-    if (group.count == MERGE_WIDTH) ++made.groups;
     workers.submit([&group, &buffers, &failures] {
       finishgroup(group, failures);
       buffers.give(group);
@@ -174,9 +166,9 @@ RunPhase runphase(Workers& workers, Failures& failures) {
   }
   workers.wait();
   failures.raise();
-  for (std::int64_t g = 1; g <= made.groups; ++g)
-    toollib::host().renamefile(groupname(g), runname(made.runs + g));
-  return made;
+  for (std::int64_t g = 1; g <= runs / MERGE_WIDTH; ++g)
+    toollib::host().renamefile(groupname(g), runname(runs + g));
+  return runs;
 }
 
 std::string runname(std::int64_t n) { return "stemp" + std::to_string(n); }

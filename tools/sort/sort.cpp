@@ -62,8 +62,8 @@ void sort() {
   toollib::host().useprivatedir();
   sorttool::Workers workers(workercount());
   sorttool::Failures failures;
-  sorttool::RunPhase made = sorttool::runphase(workers, failures);
-  std::int64_t lastrun = sorttool::mergephase(made, workers, failures);
+  std::int64_t runs = sorttool::runphase(workers, failures);
+  std::int64_t lastrun = sorttool::mergephase(runs, workers, failures);
   // The last run is opened with mustopen: a failure is reported, never read
   // through FD_FAILED.
   toollib::String name(sorttool::runname(lastrun));

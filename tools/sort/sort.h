@@ -148,17 +148,12 @@ class Failures {
 
 class Workers;
 
-// What the run phase made: runs 1..runs, of which the first 5 * groups were
-// merged straight from memory, five at a time, into runs runs + 1 ..
-// runs + groups; the rest are in their own run files.
-struct RunPhase {
-  std::int64_t runs = 0;
-  std::int64_t groups = 0;
-};
-
-// Reads, sorts and writes every run of standard input.
-RunPhase runphase(Workers& workers, Failures& failures);
+// Reads, sorts and writes every run of standard input; returns how many
+// runs it made. Each whole group of five, the first runs / MERGE_WIDTH
+// groups, was merged straight from memory, group g into run runs + g; the
+// rest are in their own run files.
+std::int64_t runphase(Workers& workers, Failures& failures);
 // Does the merges still to do until one run is left; returns its number.
-std::int64_t mergephase(RunPhase made, Workers& workers, Failures& failures);
+std::int64_t mergephase(std::int64_t runs, Workers& workers, Failures& failures);
 
 }  // namespace sorttool
