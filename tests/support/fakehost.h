@@ -3,6 +3,7 @@
 // named files.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,9 +17,11 @@ namespace testsupport {
 
 class FakeHost : public toollib::Host {
  public:
+  std::string program = "tool";              // what programname says
   std::string command;                       // the raw command text
   std::string input;                         // standard input
   std::string inputfile;                     // when set, standard input is this file of files
+  std::string outputfile;                    // when set, standard output appends to this file
   std::string out;                           // what was written to standard output
   std::string err;                           // what was written to the console
   std::map<std::string, std::string> files;  // the current directory
@@ -32,13 +35,17 @@ class FakeHost : public toollib::Host {
   std::vector<std::string> closed;           // the files closed, in order ("standard output", ...)
   std::set<std::string> badclose;            // files whose close fails ("name: Input/output error")
   std::size_t maxopen = 1024;                // what openlimit says
+  std::atomic<int> blocked{0};               // calls of blocksignals, from any thread
 
+  std::string programname() override { return program; }
   std::string commandtext() override { return command; }
   std::unique_ptr<toollib::HostFile> stdinput() override;
   std::unique_ptr<toollib::HostFile> stdoutput() override;
   std::unique_ptr<toollib::HostFile> console() override;
   std::unique_ptr<toollib::HostFile> openread(const std::string& name) override;
   std::unique_ptr<toollib::HostFile> openwrite(const std::string& name) override;
+  // The identity openread's file would have, when the file exists.
+  std::optional<toollib::FileId> fileid(const std::string& name) override;
   std::vector<std::string> listfiles() override;
   // Erases the file from files; a missing one is a HostError.
   void deletefile(const std::string& name) override;
@@ -47,6 +54,7 @@ class FakeHost : public toollib::Host {
   // From now on a relative name means "private/name" in files.
   void useprivatedir() override;
   std::size_t openlimit() override { return maxopen; }
+  void blocksignals() override { ++blocked; }
 
  private:
   std::string place(const std::string& name) const;
