@@ -357,7 +357,7 @@ TEST(Initio, AMissingInputFileStopsWithStatus1AndALineNamingIt) {
   Outcome o = libtest::scan(h);
   EXPECT_EQ(o.status, 1);
   EXPECT_FALSE(o.bodyran);
-  EXPECT_EQ(h.err, "nosuch: No such file or directory\n");
+  EXPECT_EQ(h.err, "tool: nosuch: No such file or directory\n");
 }
 
 struct SameCase {

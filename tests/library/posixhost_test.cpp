@@ -150,7 +150,7 @@ TEST(PosixHost, AMissingInputFileGivesStatus1AndALineNamingIt) {
   int status = toollib::run_filter(a.argc(), a.argv(), [] {});
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err, name + ": No such file or directory\n");
+  EXPECT_EQ(err, "prog: " + name + ": No such file or directory\n");
 }
 
 TEST(PosixHost, ReadingADirectoryGivesStatus1AndALineNamingIt) {
@@ -163,7 +163,7 @@ TEST(PosixHost, ReadingADirectoryGivesStatus1AndALineNamingIt) {
   });
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err, dir.path().string() + ": Is a directory\n");
+  EXPECT_EQ(err, "prog: " + dir.path().string() + ": Is a directory\n");
 }
 
 TEST(PosixHost, AnUncreatableOutputFileGivesStatus1AndALineNamingIt) {
@@ -174,7 +174,7 @@ TEST(PosixHost, AnUncreatableOutputFileGivesStatus1AndALineNamingIt) {
   int status = toollib::run_filter(a.argc(), a.argv(), [] {});
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err, name + ": No such file or directory\n");
+  EXPECT_EQ(err, "prog: " + name + ": No such file or directory\n");
 }
 
 TEST(PosixHost, AWriteToDevFullGivesStatus1AndALineNamingIt) {
@@ -183,7 +183,7 @@ TEST(PosixHost, AWriteToDevFullGivesStatus1AndALineNamingIt) {
   int status = toollib::run_filter(a.argc(), a.argv(), [] { toollib::putc('x'); });
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err, "/dev/full: No space left on device\n");
+  EXPECT_EQ(err, "prog: /dev/full: No space left on device\n");
 }
 
 // Run in a directory of its own: only regular files are listed, and the

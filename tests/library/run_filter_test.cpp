@@ -67,7 +67,7 @@ TEST(RunFilter, AMissingInputFileGivesStatus1AndALineNamingIt) {
   int status = toollib::run_filter(h, [] { bodyran = true; });
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(bodyran);
-  EXPECT_EQ(h.err, "nosuch: No such file or directory\n");
+  EXPECT_EQ(h.err, "tool: nosuch: No such file or directory\n");
 }
 
 TEST(RunFilter, AFailedWriteAtTheFinalFlushGivesStatus1) {
@@ -78,7 +78,7 @@ TEST(RunFilter, AFailedWriteAtTheFinalFlushGivesStatus1) {
     toollib::putc(toollib::LINE_END);
   });
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(h.err, "standard output: No space left on device\n");
+  EXPECT_EQ(h.err, "tool: standard output: No space left on device\n");
 }
 
 TEST(RunFilter, AFailedWriteInTheBodyStopsItWithStatus1) {
@@ -91,7 +91,7 @@ TEST(RunFilter, AFailedWriteInTheBodyStopsItWithStatus1) {
   });
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(bodyran);
-  EXPECT_EQ(h.err, "standard output: No space left on device\n");
+  EXPECT_EQ(h.err, "tool: standard output: No space left on device\n");
   EXPECT_EQ(h.writes, 2u) << "one failed write, then the console line; not one per character";
 }
 
@@ -103,7 +103,7 @@ TEST(RunFilter, ErrorWithAFailingOutputGivesBothLinesAndStatus1) {
     toollib::error("fatal");
   });
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(h.err, "fatal\nstandard output: No space left on device\n");
+  EXPECT_EQ(h.err, "fatal\ntool: standard output: No space left on device\n");
 }
 
 TEST(RunFilter, AFailedReadGivesStatus1AndItsLineAfterThePendingOutput) {
@@ -115,7 +115,7 @@ TEST(RunFilter, AFailedReadGivesStatus1AndItsLineAfterThePendingOutput) {
     toollib::putc('q');  // not reached
   });
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(h.err, "standard input: Input/output error\n");
+  EXPECT_EQ(h.err, "tool: standard input: Input/output error\n");
   EXPECT_EQ(h.out, "p");
 }
 
@@ -137,7 +137,7 @@ TEST(RunFilter, PendingConsoleOutputIsWrittenBeforeAHostFailureLine) {
     toollib::putc('x');
   });
   EXPECT_EQ(status, 1);
-  const std::string line = "standard output: No space left on device\n";
+  const std::string line = "tool: standard output: No space left on device\n";
   ASSERT_GE(h.err.size(), line.size() + 1);
   EXPECT_EQ(h.err.front(), 'w');
   EXPECT_EQ(h.err.substr(h.err.size() - line.size()), line);
@@ -190,7 +190,7 @@ TEST(RunFilter, AFailedCloseGivesOneLineNamingTheFileAndStatus1) {
     h.badclose.insert(c.failing);
     int status = toollib::run_filter(h, [] { toollib::putc('x'); });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(h.err, c.failing + ": Input/output error\n");
+    EXPECT_EQ(h.err, "tool: " + c.failing + ": Input/output error\n");
   }
 }
 

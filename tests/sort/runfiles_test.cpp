@@ -116,7 +116,7 @@ TEST(SortRunFiles, AnUnusableTmpdirIsOneLineNamingIt) {
   testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, missing + ": No such file or directory\n");
+  EXPECT_EQ(r.err, "sort: " + missing + ": No such file or directory\n");
 }
 
 TEST(SortRunFiles, AFullStandardOutputIsAWriteFailureAndLeavesNothing) {
@@ -125,7 +125,7 @@ TEST(SortRunFiles, AFullStandardOutputIsAWriteFailureAndLeavesNothing) {
   o.stdout_file = "/dev/full";
   testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "standard output: No space left on device\n");
+  EXPECT_EQ(r.err, "sort: standard output: No space left on device\n");
   EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
 }
 
@@ -218,19 +218,23 @@ TEST(SortRunFiles, AnOpenFileLimitThatOneMergeFitsIsNoFailure) {
   EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
 }
 
-// A file-size limit below one run: SIGXFSZ ends sort after the cleanup, or,
-// when sort was started with it ignored, the failed write is reported.
+// A file-size limit below one run. The thread that meets it is told by
+// SIGXFSZ, which ends sort after the cleanup; a worker thread blocks it, and
+// so does sort when started with it ignored: the failed write is reported
+// then, in one line. Either way nothing is left behind.
 TEST(SortRunFiles, AFileSizeLimitLeavesNothing) {
-  Place p;
-  testsupport::Result killed = runlimited(p, lines(280), {RLIMIT_FSIZE, 2048});
-  EXPECT_EQ(killed.status, 128 + SIGXFSZ);
-  EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
-
-  testsupport::Result failed = runlimited(p, lines(280), {RLIMIT_FSIZE, 2048, true});
-  EXPECT_EQ(failed.status, 1);
-  EXPECT_NE(failed.err.find(": File too large\n"), std::string::npos) << failed.err;
-  EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << "one line";
-  EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+  for (bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ by default");
+    Place p;
+    testsupport::Result r = runlimited(p, lines(280), {RLIMIT_FSIZE, 2048, ignored});
+    if (ignored || r.status != 128 + SIGXFSZ) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.err.starts_with("sort: ")) << r.err;
+      EXPECT_TRUE(r.err.ends_with(": File too large\n")) << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
+    }
+    EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+  }
 }
 
 // Each cleanup signal, sent while sort waits for more input with run files
