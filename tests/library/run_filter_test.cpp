@@ -1,10 +1,12 @@
 // run_filter, the frame of every filter: initio, the body, flush (0), and the
-// exit status: 0 at a normal end, 1 after error or a failed host service (a
-// missing input file, a write that fails, also at the final flush), with one
-// line on the console naming the file and the reason.
+// exit status: 0 at a normal end, 1 after error, a failed host service (a
+// missing input file, a write that fails, also at the final flush) or memory
+// run out, the last two with one line on the console naming the program, the
+// file and the reason.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,6 +119,20 @@ TEST(RunFilter, AFailedReadGivesStatus1AndItsLineAfterThePendingOutput) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(h.err, "tool: standard input: Input/output error\n");
   EXPECT_EQ(h.out, "p");
+}
+
+// Memory run out in the body is one line naming the program, after what was
+// written before it, and status 1.
+TEST(RunFilter, MemoryRunOutIsOneLineAfterThePendingOutput) {
+  testsupport::FakeHost h;
+  h.command = "}out";
+  int status = toollib::run_filter(h, [] {
+    toollib::putc('p');
+    throw std::bad_alloc();
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(h.err, "tool: Cannot allocate memory\n");
+  EXPECT_EQ(h.files["out"], "p");
 }
 
 TEST(RunFilter, NothingWrittenMeansNoWriteRequests) {

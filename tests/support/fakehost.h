@@ -3,7 +3,6 @@
 // named files.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,7 +34,6 @@ class FakeHost : public toollib::Host {
   std::vector<std::string> closed;           // the files closed, in order ("standard output", ...)
   std::set<std::string> badclose;            // files whose close fails ("name: Input/output error")
   std::size_t maxopen = 1024;                // what openlimit says
-  std::atomic<int> blocked{0};               // calls of blocksignals, from any thread
 
   std::string programname() override { return program; }
   std::string commandtext() override { return command; }
@@ -54,7 +52,8 @@ class FakeHost : public toollib::Host {
   // From now on a relative name means "private/name" in files.
   void useprivatedir() override;
   std::size_t openlimit() override { return maxopen; }
-  void blocksignals() override { ++blocked; }
+  // The fake installs no signal handlers, so there is nothing to keep away.
+  void blocksignals() override {}
 
  private:
   std::string place(const std::string& name) const;
