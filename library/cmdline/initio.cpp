@@ -1,6 +1,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr char BLANK = ' ';
 constexpr char TAB = '\t';
+// What a refusal calls the standard input the program was started with.
+constexpr std::string_view SHELL_INPUT = "standard input";
 
 // A file that the body reads in place of standard input (find's files).
 struct Named {
@@ -91,8 +94,6 @@ struct Redirections {
     for (const auto& entry : replaced) entry.second->close();
     replaced.clear();
   }
-
-  static constexpr std::string_view SHELL_INPUT = "standard input";
 };
 
 class Scanner {
@@ -135,8 +136,8 @@ class Scanner {
   // The arguments from firstinput_ on, wildcards expanded, as files.
   std::vector<Named> named() const {
     std::vector<Named> files;
-    const std::vector<String>& args = detail::arglist();
     if (firstinput_ < 1) return files;
+    const std::vector<String>& args = detail::arglist();
     for (auto k = static_cast<std::size_t>(firstinput_); k <= args.size(); ++k) {
       std::string name = args[k - 1].bytes();
       files.push_back({name, host().fileid(name)});

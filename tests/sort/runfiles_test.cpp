@@ -270,22 +270,29 @@ bool feedruns(const Place& p, int out) {
   return false;
 }
 
+// sort, waiting for more input with run files on disk, sent count signals
+// one after the other, cycling through sigs; gives the signal that ended it,
+// or 0 when none did.
+int interrupted(const Place& p, const std::vector<int>& sigs, std::size_t count) {
+  int in[2];
+  if (pipe(in) != 0) return 0;
+  pid_t pid = startreading(p, in[0]);
+  ::close(in[0]);
+  EXPECT_TRUE(feedruns(p, in[1])) << "run files appeared";
+  for (std::size_t k = 0; k < count; ++k) kill(pid, sigs[k % sigs.size()]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ::close(in[1]);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
 // Each cleanup signal, sent while sort waits for more input with run files
 // on disk, removes them and the directory and then ends sort.
 TEST(SortRunFiles, EachCleanupSignalRemovesTheRunFilesFirst) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
     SCOPED_TRACE(strsignal(sig));
     Place p;
-    int in[2];
-    ASSERT_EQ(pipe(in), 0);
-    pid_t pid = startreading(p, in[0]);
-    ::close(in[0]);
-    EXPECT_TRUE(feedruns(p, in[1])) << "run files appeared";
-    kill(pid, sig);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ::close(in[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    EXPECT_EQ(interrupted(p, {sig}, 1), sig);
     EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
   }
 }
@@ -303,16 +310,7 @@ TEST(SortRunFiles, ABurstOfSignalsDoesNotCutTheCleanupShort) {
     for (int round = 0; round < 10; ++round) {
       SCOPED_TRACE(round);
       Place p;
-      int in[2];
-      ASSERT_EQ(pipe(in), 0);
-      pid_t pid = startreading(p, in[0]);
-      ::close(in[0]);
-      EXPECT_TRUE(feedruns(p, in[1])) << "run files appeared";
-      for (int k = 0; k < 20; ++k) kill(pid, burst[static_cast<std::size_t>(k) % burst.size()]);
-      int status = 0;
-      waitpid(pid, &status, 0);
-      ::close(in[1]);
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == burst.front()) << "status " << status;
+      EXPECT_EQ(interrupted(p, burst, 20), burst.front());
       EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
     }
   }
