@@ -88,7 +88,8 @@ class Host {
   // Keeps the signals that end the program with a cleanup away from the
   // calling thread, for the rest of its life. A worker thread calls it first,
   // so that those signals are taken, and the cleanup done, by the main thread
-  // alone, while the workers go on undisturbed.
+  // alone, while the workers go on undisturbed. A write of that thread's
+  // beyond the file-size limit then fails like any other write.
   virtual void blocksignals() = 0;
 };
 
