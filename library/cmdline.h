@@ -26,8 +26,11 @@ inline constexpr std::string_view MSG_FILETYPE = "Invalid command line filetype"
 // Appended to the name of a file that would be both read and emptied.
 inline constexpr std::string_view MSG_SAME_FILE = ": input and output are the same file";
 
-// Sets up descriptors 1..10 and processes the command line.
-void initio();
+// Sets up descriptors 1..10 and processes the command line. firstinput, when
+// not 0, is the first argument of those that name the files the body reads
+// in place of standard input (find's): each is refused, before any output is
+// emptied, when it is also the output.
+void initio(int firstinput = 0);
 int nargs();
 // Copies argument n into s; false (and s empty) when there is no argument n.
 bool getarg(int n, String& s, int maxsize);

@@ -3,7 +3,8 @@
 // The portable routines reach files, the command text and the directory only
 // through Host and HostFile. PosixHost is the real one; tests use a fake.
 // A host service that fails throws HostError, whose text is one line naming
-// the file and the reason ("out: No space left on device").
+// the file and the reason ("out: No space left on device"); the program frame
+// puts the program's name before it.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,9 @@ class HostFile {
   virtual std::optional<FileId> id() const = 0;
   // True for a terminal: output to it is handed over line by line.
   virtual bool interactive() const = 0;
+  // True for a regular file with bytes left to read: its offset is below its
+  // size. A pipe or a device has none that could be the program's own output.
+  virtual bool unread() const { return false; }
   // Closes the file. Some systems report only here that written data could
   // not be kept (a full quota, a network file system): that throws, as a
   // failed write does. Nothing is read or written after it; a file destroyed
@@ -52,6 +56,8 @@ class HostFile {
 class Host {
  public:
   virtual ~Host() = default;
+  // The name the program was started by, without its directory.
+  virtual std::string programname() = 0;
   // The raw command text after the program name.
   virtual std::string commandtext() = 0;
   virtual std::unique_ptr<HostFile> stdinput() = 0;
@@ -62,6 +68,9 @@ class Host {
   // Opens a file for writing, creating it if it does not exist; its contents
   // stay until truncate().
   virtual std::unique_ptr<HostFile> openwrite(const std::string& name) = 0;
+  // The identity of the regular file a name designates, through links;
+  // nothing when there is none (no such file, a directory, a device).
+  virtual std::optional<FileId> fileid(const std::string& name) = 0;
   // Names of the regular files in the current directory, in directory order.
   virtual std::vector<std::string> listfiles() = 0;
   // Deletes the named file.
@@ -76,6 +85,12 @@ class Host {
   // How many files the program may have open at once, the standard streams
   // included.
   virtual std::size_t openlimit() = 0;
+  // Keeps the signals that end the program with a cleanup away from the
+  // calling thread, for the rest of its life. A worker thread calls it first,
+  // so that those signals are taken, and the cleanup done, by the main thread
+  // alone, while the workers go on undisturbed. A write of that thread's
+  // beyond the file-size limit then fails like any other write.
+  virtual void blocksignals() = 0;
 };
 
 // The host every library routine uses; set by the program frame (or a test).
@@ -91,29 +106,34 @@ void usehost(Host& h);
 // Its private directory is made in TMPDIR (or /tmp when that is unset or
 // empty) and removed by the destructor; SIGINT, SIGTERM, SIGHUP, SIGQUIT,
 // SIGPIPE and SIGXFSZ remove it too and then take their default effect,
-// unless the program was started with the signal ignored.
+// unless the program was started with the signal ignored; further ones that
+// come meanwhile wait until it is gone.
 class PosixHost : public Host {
  public:
   PosixHost(int argc, char** argv);
   ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
+  std::string programname() override;
   std::string commandtext() override;
   std::unique_ptr<HostFile> stdinput() override;
   std::unique_ptr<HostFile> stdoutput() override;
   std::unique_ptr<HostFile> console() override;
   std::unique_ptr<HostFile> openread(const std::string& name) override;
   std::unique_ptr<HostFile> openwrite(const std::string& name) override;
+  std::optional<FileId> fileid(const std::string& name) override;
   std::vector<std::string> listfiles() override;
   void deletefile(const std::string& name) override;
   void renamefile(const std::string& from, const std::string& to) override;
   void useprivatedir() override;
   std::size_t openlimit() override;
+  void blocksignals() override;
 
  private:
   // Where a name given to openread, openwrite, deletefile or renamefile lies.
   std::string place(const std::string& name) const;
 
+  std::string name_;
   std::vector<std::string> args_;
   std::string privatedir_;  // empty until useprivatedir
   bool stdoutclosed_ = false;

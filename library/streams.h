@@ -19,7 +19,9 @@
 //   flush            hand pending output of one (2..10) or all (0) writers over.
 //   error            one message line on the error stream, then the end.
 //   run_filter       the frame of every filter: initio, body, flush (0), the
-//                    checked close of every output, status.
+//                    checked close of every output, status; a failed host
+//                    service and memory run out become one line naming the
+//                    program.
 //
 // Descriptors 1, 2 and 3 are standard input, standard output and the error
 // stream; 4..10 are for files opened by name. The table is the library's own
@@ -55,6 +57,9 @@ inline constexpr int MODE_WRITE = 3;  // open for writing
 struct ExitProgram {
   int status;
 };
+
+// The reason run_filter gives when memory runs out.
+inline constexpr std::string_view MSG_NO_MEMORY = "Cannot allocate memory";
 
 namespace detail {
 
@@ -182,12 +187,14 @@ void rebindin(const String& name);
 void flush(int fd);
 [[noreturn]] void error(std::string_view message);
 
-// The frame of every filter on the given host: initio, the body, flush (0),
-// then the close of every output (standard output too, not the error
-// stream). Returns the exit status: 0, or 1 after error or a failed host
-// service, a failed close among them.
-int run_filter(Host& h, void (*body)());
+// The frame of every filter on the given host: initio (given firstinput),
+// the body, flush (0), then the close of every output (standard output too,
+// not the error stream). Returns the exit status: 0, or 1 after error, a
+// failed host service (a failed close among them) or memory run out, the
+// last two reported as the program's name, ": " and the reason. What was
+// written before a failure is still handed over.
+int run_filter(Host& h, void (*body)(), int firstinput = 0);
 // The same on the real host, for main.
-int run_filter(int argc, char** argv, void (*body)());
+int run_filter(int argc, char** argv, void (*body)(), int firstinput = 0);
 
 }  // namespace toollib

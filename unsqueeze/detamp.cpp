@@ -1,5 +1,7 @@
 #include "unsqueeze/detamp.h"
 
+#include <new>
+
 #include "unsqueeze/cmdline.h"
 #include "unsqueeze/failure.h"
 #include "unsqueeze/header.h"
@@ -92,6 +94,10 @@ int run(const std::vector<std::string>& words, Host& host) {
   } catch (const Failure& f) {
     // The output, if any, was removed on the way out of restore().
     host.put_stderr(f.message);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // The same, and what restore() held is given back by now.
+    host.put_stderr(messages::out_of_memory());
     return 1;
   }
 }

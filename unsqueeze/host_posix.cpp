@@ -26,14 +26,34 @@ const char* volatile pending_temp = nullptr;
 // write-error path, which removes the file as well.
 constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
 
+sigset_t cleanup_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : CLEANUP_SIGNALS) sigaddset(&set, sig);
+  return set;
+}
+
+// Runs with every cleanup signal blocked (the handler's mask): a second one,
+// or the same one again, waits until the file is gone. Only then is the
+// default action restored and the signal raised and let through alone, so
+// that it ends the program as it would have without the handler.
 extern "C" void remove_temp_and_die(int sig) {
   const char* path = pending_temp;
   if (path != nullptr) unlink(path);
-  // SA_RESETHAND has restored the default action; the signal, blocked while
-  // this handler runs, is delivered again as soon as it returns.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
   raise(sig);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
+// No SA_RESETHAND: it would give a second signal its default action the
+// moment the first is taken, and on Linux it lets that signal interrupt the
+// handler as well.
 void install_cleanup_handlers() {
   for (int sig : CLEANUP_SIGNALS) {
     struct sigaction old {};
@@ -41,8 +61,8 @@ void install_cleanup_handlers() {
     if (old.sa_handler == SIG_IGN) continue;  // keep what nohup and the like asked for
     struct sigaction sa {};
     sa.sa_handler = remove_temp_and_die;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
+    sa.sa_mask = cleanup_signals();
+    sa.sa_flags = 0;
     sigaction(sig, &sa, nullptr);
   }
 }
@@ -51,9 +71,7 @@ void install_cleanup_handlers() {
 class SignalBlock {
  public:
   SignalBlock() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : CLEANUP_SIGNALS) sigaddset(&set, sig);
+    sigset_t set = cleanup_signals();
     sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~SignalBlock() { sigprocmask(SIG_SETMASK, &old_, nullptr); }

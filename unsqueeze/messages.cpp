@@ -58,4 +58,6 @@ std::string write_error_at_finish() { return "\ndetamp: write error\n"; }
 
 std::string checksum_mismatch() { return line("checksum mismatch"); }
 
+std::string out_of_memory() { return line("out of memory"); }
+
 }  // namespace detamp::messages

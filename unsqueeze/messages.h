@@ -25,5 +25,6 @@ std::string cant_create(std::string_view output);
 std::string write_error_in_block();   // a full block could not be written
 std::string write_error_at_finish();  // the last, partial block could not be written
 std::string checksum_mismatch();
+std::string out_of_memory();
 
 }  // namespace detamp::messages

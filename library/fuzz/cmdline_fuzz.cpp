@@ -1,8 +1,9 @@
 // Fuzz target: any bytes as the command text of a filter, scanned by initio
-// on the fake host. Its directory holds a few files for the wildcards and the
-// redirections, and its standard input is one of them, so that the same-file
-// refusal is reached as well. Whatever the text, the scan must end without
-// fault, and:
+// on the fake host, once as most filters do and once with the arguments from
+// the second on naming files, as find does. Its directory holds a few files
+// for the wildcards and the redirections, and its standard input is one of
+// them, so that the same-file refusal is reached as well. Whatever the text,
+// the scan must end without fault, and:
 //   - a normal end leaves at most MAX_ARGS arguments, each of 1 to 99
 //     characters, and nothing on the console;
 //   - a stop leaves one line on the console: one of the seven command-line
@@ -66,24 +67,26 @@ bool isstopline(std::string_view err) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  testsupport::FakeHost h;
-  h.command.assign(reinterpret_cast<const char*>(data), size);
-  for (const char* name : DIRECTORY) h.files[name] = std::string(name) + " holds this\n";
-  h.inputfile = "in";
-  const std::map<std::string, std::string> before = h.files;
+  for (int firstinput : {0, 2}) {
+    testsupport::FakeHost h;
+    h.command.assign(reinterpret_cast<const char*>(data), size);
+    for (const char* name : DIRECTORY) h.files[name] = std::string(name) + " holds this\n";
+    h.inputfile = "in";
+    const std::map<std::string, std::string> before = h.files;
 
-  bodyran = false;
-  argcount = 0;
-  argsfit = true;
-  int status = toollib::run_filter(h, recordargs);
+    bodyran = false;
+    argcount = 0;
+    argsfit = true;
+    int status = toollib::run_filter(h, recordargs, firstinput);
 
-  bool ok;
-  if (status == 0) {
-    ok = bodyran && argcount <= toollib::MAX_ARGS && argsfit && h.err.empty();
-  } else {
-    ok = status == 1 && !bodyran && isstopline(h.err);
-    for (const auto& [name, contents] : before) ok = ok && h.files[name] == contents;
+    bool ok;
+    if (status == 0) {
+      ok = bodyran && argcount <= toollib::MAX_ARGS && argsfit && h.err.empty();
+    } else {
+      ok = status == 1 && !bodyran && isstopline(h.err);
+      for (const auto& [name, contents] : before) ok = ok && h.files[name] == contents;
+    }
+    if (!ok) std::abort();
   }
-  if (!ok) std::abort();
   return 0;
 }

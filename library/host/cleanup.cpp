@@ -1,5 +1,6 @@
 // The handler may run at any moment, so it uses only a fixed buffer and
-// async-signal-safe calls: lseek, getdents64, unlinkat, rmdir, raise.
+// async-signal-safe calls: lseek, getdents64, unlinkat, rmdir, sigaction,
+// pthread_sigmask, raise.
 #include "library/host/cleanup.h"
 
 #include <dirent.h>
@@ -47,15 +48,37 @@ void removelisted() {
   }
 }
 
+sigset_t cleanupsignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : CLEANUP_SIGNALS) sigaddset(&set, sig);
+  return set;
+}
+
+// Runs with every cleanup signal blocked (the handler's mask), so that a
+// second one, or the same one again, waits instead of cutting the cleanup
+// short; a worker thread never runs it, as workers block them all. Only then
+// is the default action restored and the signal raised and let through
+// alone: it ends the program as it would have without the handler, and the
+// signals still waiting die with it.
 extern "C" void cleanupanddie(int sig) {
   int saved = errno;
   if (haslisted) removelisted();
   errno = saved;
-  // SA_RESETHAND has restored the default action, so the signal, raised
-  // again, ends the program as it would have without the handler.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
   ::raise(sig);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
 }
 
+// No SA_RESETHAND: it would give a second signal its default action the
+// moment the first is taken, and on Linux it lets that signal interrupt the
+// handler as well.
 void installhandlers() {
   for (int sig : CLEANUP_SIGNALS) {
     struct sigaction old {};
@@ -63,8 +86,8 @@ void installhandlers() {
     if (old.sa_handler == SIG_IGN) continue;  // as nohup and the like asked
     struct sigaction sa {};
     sa.sa_handler = cleanupanddie;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
+    sa.sa_mask = cleanupsignals();
+    sa.sa_flags = 0;
     ::sigaction(sig, &sa, nullptr);
   }
 }
@@ -72,9 +95,7 @@ void installhandlers() {
 }  // namespace
 
 SignalBlock::SignalBlock() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : CLEANUP_SIGNALS) sigaddset(&set, sig);
+  sigset_t set = cleanupsignals();
   ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
 }
 
@@ -94,6 +115,11 @@ bool cleanuponsignal(const std::string& dir) {
   haslisted = 1;
   installhandlers();
   return true;
+}
+
+void blockcleanupsignals() {
+  sigset_t set = cleanupsignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 void cleanupnow() {

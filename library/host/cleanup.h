@@ -22,10 +22,15 @@ class SignalBlock {
 
 // Puts dir on the list and makes the cleanup signals (SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ) empty and remove it before they take
-// their default effect. A signal that was ignored at start stays ignored.
+// their default effect; the others wait while that is done, so that the
+// first one taken ends the program, and only once the directory is gone. A
+// signal that was ignored at start stays ignored.
 // False (errno set) when the directory cannot be opened or its path does
 // not fit the list's fixed buffer.
 bool cleanuponsignal(const std::string& dir);
+
+// Blocks the cleanup signals in the calling thread for good.
+void blockcleanupsignals();
 
 // Empties and removes the directory on the list now, and clears the list.
 void cleanupnow();

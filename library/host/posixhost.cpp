@@ -65,6 +65,13 @@ class PosixFile : public HostFile {
 
   bool interactive() const override { return ::isatty(fd_) == 1; }
 
+  bool unread() const override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    off_t offset = ::lseek(fd_, 0, SEEK_CUR);
+    return offset >= 0 && offset < st.st_size;
+  }
+
   // Also a standard stream: its descriptor is closed then. Linux releases the
   // descriptor even when close reports EINTR, so that is no failure.
   void close() override {
@@ -84,7 +91,9 @@ class PosixFile : public HostFile {
 // so that no file opened later takes its descriptor and receives, say, the
 // messages meant for the console. Standard output remembers that it was
 // closed: a result written there would be lost, so writing it must fail.
-PosixHost::PosixHost(int argc, char** argv) : args_(argv + (argc > 0 ? 1 : 0), argv + argc) {
+PosixHost::PosixHost(int argc, char** argv)
+    : name_(argc > 0 ? argv[0] : ""), args_(argv + (argc > 0 ? 1 : 0), argv + argc) {
+  name_.erase(0, name_.rfind('/') + 1);
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     ::open("/dev/null", O_RDWR);  // the lower descriptors are open, so it takes fd
@@ -113,6 +122,8 @@ void PosixHost::useprivatedir() {
   }
   privatedir_ = path;
 }
+
+std::string PosixHost::programname() { return name_; }
 
 // The arguments joined by single blanks. An argument holding a blank or a tab
 // but no quote character is wrapped in double quotes so that it stays one word.
@@ -185,6 +196,14 @@ std::size_t PosixHost::openlimit() {
   return static_cast<std::size_t>(rl.rlim_cur);
 }
 
+std::optional<FileId> PosixHost::fileid(const std::string& name) {
+  struct stat st;
+  if (::stat(place(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void PosixHost::blocksignals() { detail::blockcleanupsignals(); }
+
 std::vector<std::string> PosixHost::listfiles() {
   std::vector<std::string> names;
   DIR* dir = ::opendir(".");
@@ -205,9 +224,9 @@ std::vector<std::string> PosixHost::listfiles() {
   return names;
 }
 
-int run_filter(int argc, char** argv, void (*body)()) {
+int run_filter(int argc, char** argv, void (*body)(), int firstinput) {
   PosixHost h(argc, argv);
-  return run_filter(h, body);
+  return run_filter(h, body, firstinput);
 }
 
 }  // namespace toollib

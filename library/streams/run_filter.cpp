@@ -1,3 +1,6 @@
+#include <new>
+#include <string>
+
 #include "library/cmdline.h"
 #include "library/streams.h"
 
@@ -5,10 +8,12 @@ namespace toollib {
 
 namespace {
 
-// A failed host service: its line goes straight to the console, whatever is
-// pending there, and what else is pending is written if it still can be.
-int hostfailure(Host& h, const HostError& e) {
-  std::string line = std::string(e.what()) + "\n";
+// A failed host service, or memory run out: one line naming the program and
+// the reason goes straight to the console, whatever is pending there, and
+// what else is pending is written if it still can be. Memory is short, but
+// what the body held has been given back by the time this runs.
+int failure(Host& h, const std::string& reason) {
+  std::string line = h.programname() + ": " + reason + "\n";
   try {
     flush(FD_STDERR);
   } catch (const HostError&) {
@@ -32,10 +37,10 @@ void closeoutputs() {
 
 }  // namespace
 
-int run_filter(Host& h, void (*body)()) {
+int run_filter(Host& h, void (*body)(), int firstinput) {
   usehost(h);
   try {
-    initio();
+    initio(firstinput);
     body();
     flush(0);
     closeoutputs();
@@ -43,7 +48,9 @@ int run_filter(Host& h, void (*body)()) {
   } catch (const ExitProgram& e) {
     return e.status;
   } catch (const HostError& e) {
-    return hostfailure(h, e);
+    return failure(h, e.what());
+  } catch (const std::bad_alloc&) {
+    return failure(h, std::string(MSG_NO_MEMORY));
   }
 }
 

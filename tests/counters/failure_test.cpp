@@ -62,7 +62,7 @@ TEST(WriteFailure, RedirectionToDevFullGivesOneLineNamingItAndStatus1) {
     Result r = run(program(row.program), args, row.input, dir.path());
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "/dev/full: " + no_space + "\n");
+    EXPECT_EQ(r.err, std::string(row.program) + ": /dev/full: " + no_space + "\n");
   }
 }
 
@@ -82,14 +82,14 @@ TEST(WriteFailure, AFailedCloseGivesOneLineNamingTheOutputAndStatus1) {
     options.stdout_file = file;
     Result r = run(program(row.program), row.args, options);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "standard output: " + io_error + "\n");
+    EXPECT_EQ(r.err, std::string(row.program) + ": standard output: " + io_error + "\n");
 
     options.stdout_file.clear();
     std::vector<std::string> args = row.args;
     args.push_back("}out");
     r = run(program(row.program), args, options);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "out: " + io_error + "\n");
+    EXPECT_EQ(r.err, std::string(row.program) + ": out: " + io_error + "\n");
     EXPECT_NE(dir.read("out"), "") << "the data were written before the close";
   }
 }
@@ -140,7 +140,7 @@ TEST(ClosedStreams, NoFileTakesTheirPlace) {
   noout.close_stdout = true;
   Result counted = run(program("rowtally"), {"{in"}, noout);
   EXPECT_EQ(counted.status, 1);
-  EXPECT_EQ(counted.err, bad_descriptor);
+  EXPECT_EQ(counted.err, "rowtally: " + bad_descriptor);
   EXPECT_EQ(dir.read("in"), "a\nb\n");
 }
 
@@ -155,7 +155,7 @@ TEST(ClosedStreams, WritingToAClosedStandardOutputFails) {
     options.close_stdout = true;
     Result r = run(program(row.program), row.args, options);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, bad_descriptor);
+    EXPECT_EQ(r.err, std::string(row.program) + ": " + bad_descriptor);
 
     options.close_stderr = true;
     EXPECT_EQ(run(program(row.program), row.args, options).status, 1);

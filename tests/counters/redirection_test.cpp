@@ -85,20 +85,20 @@ TEST(InputRedirection, IsNoArgumentOfParrox) {
 TEST(InputRedirection, MissingFileGivesOneLineNamingItAndTheReason) {
   TempDir dir;
   Result r = run(program("rowtally"), {"{nofile"}, "x\n", dir.path());
-  expect_failure_line(r, "nofile: " + reason(ENOENT) + "\n");
+  expect_failure_line(r, "rowtally: nofile: " + reason(ENOENT) + "\n");
 }
 
 TEST(InputRedirection, MissingFileStopsParroxToo) {
   TempDir dir;
   Result r = run(program("parrox"), {"a", "{nofile", "b"}, "", dir.path());
-  expect_failure_line(r, "nofile: " + reason(ENOENT) + "\n");
+  expect_failure_line(r, "parrox: nofile: " + reason(ENOENT) + "\n");
 }
 
 TEST(InputRedirection, ADirectoryGivesOneLineNamingItAndTheReason) {
   TempDir dir;
   fs::create_directory(dir / "sub");
   Result r = run(program("termtally"), {"{sub"}, "x\n", dir.path());
-  expect_failure_line(r, "sub: " + reason(EISDIR) + "\n");
+  expect_failure_line(r, "termtally: sub: " + reason(EISDIR) + "\n");
 }
 
 TEST(OutputRedirection, WritesTheCountToTheFileAndNothingToStdout) {
@@ -183,14 +183,14 @@ TEST(OutputRedirection, ToDevNullSucceeds) {
 TEST(OutputRedirection, InAMissingDirectoryGivesOneLineNamingIt) {
   TempDir dir;
   Result r = run(program("rowtally"), {"}nodir/x"}, "a\n", dir.path());
-  expect_failure_line(r, "nodir/x: " + reason(ENOENT) + "\n");
+  expect_failure_line(r, "rowtally: nodir/x: " + reason(ENOENT) + "\n");
 }
 
 TEST(OutputRedirection, BelowARegularFileGivesOneLineNamingIt) {
   TempDir dir;
   dir.write("f", "keep\n");
   Result r = run(program("parrox"), {"}f/x", "a"}, "", dir.path());
-  expect_failure_line(r, "f/x: " + reason(ENOTDIR) + "\n");
+  expect_failure_line(r, "parrox: f/x: " + reason(ENOTDIR) + "\n");
   EXPECT_EQ(dir.read("f"), "keep\n");
 }
 
@@ -198,7 +198,7 @@ TEST(OutputRedirection, ToADirectoryGivesOneLineNamingIt) {
   TempDir dir;
   fs::create_directory(dir / "sub");
   Result r = run(program("rowtally"), {"}sub"}, "a\n", dir.path());
-  expect_failure_line(r, "sub: " + reason(EISDIR) + "\n");
+  expect_failure_line(r, "rowtally: sub: " + reason(EISDIR) + "\n");
 }
 
 TEST(OutputRedirection, InAReadOnlyDirectoryGivesOneLineNamingIt) {
@@ -207,7 +207,7 @@ TEST(OutputRedirection, InAReadOnlyDirectoryGivesOneLineNamingIt) {
   fs::create_directory(dir / "ro");
   fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
   Result r = run(program("rowtally"), {"}ro/x"}, "a\n", dir.path());
-  expect_failure_line(r, "ro/x: " + reason(EACCES) + "\n");
+  expect_failure_line(r, "rowtally: ro/x: " + reason(EACCES) + "\n");
   EXPECT_FALSE(fs::exists(dir / "ro" / "x"));
 }
 

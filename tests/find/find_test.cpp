@@ -77,31 +77,69 @@ TEST(Find, StopsAtAFileThatCannotBeRead) {
          "",
          two,
          "<f>\n  1:one\n  2:two\n",
-         "nofile: No such file or directory\n",
+         "find: nofile: No such file or directory\n",
          1});
   testsupport::TempDir dir;
   std::filesystem::create_directory(dir / "sub");
   auto r = testsupport::run(testsupport::program("find"), {"o", "sub"}, "", dir.path());
-  EXPECT_EQ(r.err, "sub: Is a directory\n");
+  EXPECT_EQ(r.err, "find: sub: Is a directory\n");
   EXPECT_EQ(r.status, 1);
 }
 
-// A named file that standard output writes to is refused instead of being
-// read while it grows; the output of the files before it stays.
-TEST(Find, RefusesTheFileStandardOutputWritesTo) {
-  testsupport::TempDir dir;
-  dir.write("f", "one\ntwo\n");
-  auto r =
-      testsupport::run(testsupport::program("find"), {"o", "f", "out", "}out"}, "", dir.path());
-  EXPECT_EQ(r.err, "out: input and output are the same file\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(dir.read("out"), "<f>\n  1:one\n  2:two\n");
-  testsupport::RunOptions shell;
-  shell.stdout_file = dir / "f";
-  shell.cwd = dir.path();
-  r = testsupport::run(testsupport::program("find"), {"o", "f"}, shell);
-  EXPECT_EQ(r.err, "f: input and output are the same file\n");
-  EXPECT_EQ(r.status, 1);
+// A named file that is also the output is refused before anything is read
+// or emptied, however it is named: every file keeps its bytes, and nothing
+// is written, not even the matches of the files before it.
+TEST(Find, RefusesANamedFileThatIsTheOutputBeforeEmptyingIt) {
+  struct SameCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string want_err;
+  };
+  const std::string refused = ": input and output are the same file\n";
+  const SameCase cases[] = {
+      {"the output named", {"x", "ch2", "}ch2"}, "ch2" + refused},
+      {"after another file", {"x", "ch1", "ch2", "}ch2"}, "ch2" + refused},
+      {"the output before the names", {"x", "}ch2", "ch1", "ch2"}, "ch2" + refused},
+      {"a hard link to it", {"x", "ch1", "hard", "}ch2"}, "ch2" + refused},
+      {"a symbolic link to it", {"x", "soft", "}ch2"}, "ch2" + refused},
+      {"a wildcard that takes it in", {"x", "ch?", "}ch2"}, "ch2" + refused},
+      {"an output replaced later", {"x", "ch1", "ch2", "}ch2", "}out"}, "ch2" + refused},
+  };
+  for (const SameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    dir.write("ch1", "x one\n");
+    dir.write("ch2", "precious x line\nmore\n");
+    std::filesystem::create_hard_link(dir / "ch2", dir / "hard");
+    std::filesystem::create_symlink("ch2", dir / "soft");
+    auto r = testsupport::run(testsupport::program("find"), c.args, "", dir.path());
+    EXPECT_EQ(r.err, c.want_err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.read("ch1"), "x one\n");
+    EXPECT_EQ(dir.read("ch2"), "precious x line\nmore\n");
+  }
+}
+
+// Standard output as the shell opened it is refused the same way when a
+// named file is that file, whether it still holds bytes or the shell emptied
+// it; the message names the input. Nothing of the files before it is written.
+TEST(Find, RefusesANamedFileThatIsTheShellsStandardOutput) {
+  const std::pair<std::string, std::string> outputs[] = {{"f", "one\ntwo\n"}, {"g", ""}};
+  for (const auto& [output, bytes] : outputs) {
+    SCOPED_TRACE(output);
+    testsupport::TempDir dir;
+    dir.write("e", "one\n");
+    dir.write("f", "one\ntwo\n");
+    dir.write("g", "");
+    testsupport::RunOptions shell;
+    shell.stdout_file = dir / output;
+    shell.cwd = dir.path();
+    auto r = testsupport::run(testsupport::program("find"), {"o", "e", "f", "g"}, shell);
+    EXPECT_EQ(r.err, output + ": input and output are the same file\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(dir.read(output), bytes);
+  }
 }
 
 std::string lines(int n, const std::string& last) {

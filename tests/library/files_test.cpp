@@ -153,7 +153,7 @@ TEST(Close, AFailedCloseIsAWriteFailure) {
     testsupport::FakeHost h;
     h.badclose.insert("f");
     EXPECT_EQ(toollib::run_filter(h, c.body), 1);
-    EXPECT_EQ(h.err, "f: Input/output error\n");
+    EXPECT_EQ(h.err, "tool: f: Input/output error\n");
     EXPECT_EQ(h.files["f"], "data");
     EXPECT_EQ(h.out, "");
   }

@@ -357,7 +357,7 @@ TEST(Initio, AMissingInputFileStopsWithStatus1AndALineNamingIt) {
   Outcome o = libtest::scan(h);
   EXPECT_EQ(o.status, 1);
   EXPECT_FALSE(o.bodyran);
-  EXPECT_EQ(h.err, "nosuch: No such file or directory\n");
+  EXPECT_EQ(h.err, "tool: nosuch: No such file or directory\n");
 }
 
 struct SameCase {
@@ -388,6 +388,90 @@ TEST(Initio, TheSameFileInAndOutIsRefusedAndNotEmptied) {
     EXPECT_EQ(h.err, c.file + std::string(toollib::MSG_SAME_FILE) + "\n");
     EXPECT_EQ(h.files[c.file], before[c.file]);
   }
+}
+
+// Standard output as the program was started, a file of the fake's, against
+// the input: refused while the input has bytes left to read, the message
+// naming the input; a "}" takes that output's place and ends the question.
+TEST(Initio, AStartedOutputThatIsTheInputIsRefusedWhileBytesAreLeft) {
+  struct Case {
+    std::string_view name;
+    std::string command;
+    std::string inputfile;  // the started standard input, when set
+    std::string outputfile;
+    std::string want_err;   // empty: accepted
+  };
+  const std::string same(toollib::MSG_SAME_FILE);
+  const Case cases[] = {
+      {"the started input", "", "f", "f", "standard input" + same + "\n"},
+      {"a brace input", "{f", "", "f", "f" + same + "\n"},
+      {"a brace input replacing the same file", "{f", "f", "f", "f" + same + "\n"},
+      {"an emptied file", "{e", "", "e", ""},
+      {"another file", "{g", "f", "f", ""},
+      {"the output redirected away", "}out", "f", "f", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FakeHost h;
+    h.command = c.command;
+    h.inputfile = c.inputfile;
+    h.outputfile = c.outputfile;
+    h.files = {{"f", "keep f\n"}, {"g", "keep g\n"}, {"e", ""}};
+    Outcome o = libtest::scan(h);
+    EXPECT_EQ(h.err, c.want_err);
+    EXPECT_EQ(o.status, c.want_err.empty() ? 0 : 1);
+    EXPECT_EQ(o.bodyran, c.want_err.empty());
+    EXPECT_EQ(h.files["f"], "keep f\n");
+  }
+}
+
+bool bodyran = false;
+
+// The arguments from firstinput on name files the body reads: each is
+// checked against the output, wildcards expanded, before the output is
+// emptied; standard input, not read then, is not. The files that do not
+// exist are left to the body.
+TEST(Initio, ANamedInputThatIsTheOutputIsRefusedBeforeItIsEmptied) {
+  struct Case {
+    std::string_view name;
+    std::string command;
+    std::string outputfile;  // the started standard output, when set
+    std::string inputfile;   // the started standard input, when set
+    std::string want_err;    // empty: accepted
+  };
+  const std::string same(toollib::MSG_SAME_FILE);
+  const Case cases[] = {
+      {"the output last", "p f }f", "", "", "f" + same + "\n"},
+      {"the output first", "}f p g f", "", "", "f" + same + "\n"},
+      {"by a wildcard", "p ? }f", "", "", "f" + same + "\n"},
+      {"the started output", "p g f", "f", "", "f" + same + "\n"},
+      {"the started output, emptied", "p e", "e", "", "e" + same + "\n"},
+      {"the pattern is no file", "f g }f", "", "", ""},
+      {"a missing file", "p nosuch }f", "", "", ""},
+      {"standard input is not read", "p g", "f", "f", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FakeHost h;
+    h.command = c.command;
+    h.inputfile = c.inputfile;
+    h.outputfile = c.outputfile;
+    h.files = {{"f", "keep f\n"}, {"g", "keep g\n"}, {"e", ""}};
+    bodyran = false;
+    int status = toollib::run_filter(h, [] { bodyran = true; }, 2);
+    EXPECT_EQ(h.err, c.want_err);
+    EXPECT_EQ(status, c.want_err.empty() ? 0 : 1);
+    EXPECT_EQ(bodyran, c.want_err.empty());
+    if (!c.want_err.empty()) {
+      EXPECT_EQ(h.files["f"], "keep f\n");
+    }
+  }
+  // Without firstinput the same arguments are only words.
+  testsupport::FakeHost h;
+  h.command = "p f }f";
+  h.files = {{"f", "keep f\n"}};
+  EXPECT_EQ(toollib::run_filter(h, [] {}), 0);
+  EXPECT_EQ(h.files["f"], "");
 }
 
 TEST(Initio, DifferentFilesInAndOutAreFine) {

@@ -2,6 +2,7 @@
 // arguments, files opened by name, the same-file refusal by device and inode,
 // the directory listing of regular files, and the real program end.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -150,7 +152,7 @@ TEST(PosixHost, AMissingInputFileGivesStatus1AndALineNamingIt) {
   int status = toollib::run_filter(a.argc(), a.argv(), [] {});
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err, name + ": No such file or directory\n");
+  EXPECT_EQ(err, "prog: " + name + ": No such file or directory\n");
 }
 
 TEST(PosixHost, ReadingADirectoryGivesStatus1AndALineNamingIt) {
@@ -163,7 +165,7 @@ TEST(PosixHost, ReadingADirectoryGivesStatus1AndALineNamingIt) {
   });
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err, dir.path().string() + ": Is a directory\n");
+  EXPECT_EQ(err, "prog: " + dir.path().string() + ": Is a directory\n");
 }
 
 TEST(PosixHost, AnUncreatableOutputFileGivesStatus1AndALineNamingIt) {
@@ -174,7 +176,7 @@ TEST(PosixHost, AnUncreatableOutputFileGivesStatus1AndALineNamingIt) {
   int status = toollib::run_filter(a.argc(), a.argv(), [] {});
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err, name + ": No such file or directory\n");
+  EXPECT_EQ(err, "prog: " + name + ": No such file or directory\n");
 }
 
 TEST(PosixHost, AWriteToDevFullGivesStatus1AndALineNamingIt) {
@@ -183,7 +185,77 @@ TEST(PosixHost, AWriteToDevFullGivesStatus1AndALineNamingIt) {
   int status = toollib::run_filter(a.argc(), a.argv(), [] { toollib::putc('x'); });
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err, "/dev/full: No space left on device\n");
+  EXPECT_EQ(err, "prog: /dev/full: No space left on device\n");
+}
+
+// The program's name is the last part of the path it was started by.
+TEST(PosixHost, TheProgramNameIsWithoutItsDirectory) {
+  for (const char* started : {"prog", "/usr/local/bin/prog", "./prog"}) {
+    SCOPED_TRACE(started);
+    std::string name = started;
+    char* argv[] = {name.data(), nullptr};
+    toollib::PosixHost h(1, argv);
+    EXPECT_EQ(h.programname(), "prog");
+  }
+}
+
+// A name's identity is that of the file it leads to, through links; a
+// directory, a device and a missing name have none.
+TEST(PosixHost, AFilesIdentityByNameIsThatOfTheOpenFile) {
+  testsupport::TempDir dir;
+  dir.write("f", "data\n");
+  std::filesystem::create_symlink(dir / "f", dir / "link");
+  std::filesystem::create_hard_link(dir / "f", dir / "hard");
+  Argv a({});
+  toollib::PosixHost h(a.argc(), a.argv());
+  std::optional<toollib::FileId> id = h.openread((dir / "f").string())->id();
+  ASSERT_TRUE(id.has_value());
+  EXPECT_EQ(h.fileid((dir / "f").string()), id);
+  EXPECT_EQ(h.fileid((dir / "link").string()), id);
+  EXPECT_EQ(h.fileid((dir / "hard").string()), id);
+  EXPECT_EQ(h.fileid(dir.path().string()), std::nullopt);
+  EXPECT_EQ(h.fileid("/dev/null"), std::nullopt);
+  EXPECT_EQ(h.fileid((dir / "missing").string()), std::nullopt);
+}
+
+// A regular file has bytes left to read until its offset reaches its size.
+TEST(PosixHost, AFileHasUnreadBytesUntilItsEnd) {
+  testsupport::TempDir dir;
+  dir.write("f", "abc");
+  dir.write("e", "");
+  Argv a({});
+  toollib::PosixHost h(a.argc(), a.argv());
+  auto f = h.openread((dir / "f").string());
+  unsigned char buf[2];
+  EXPECT_TRUE(f->unread());
+  EXPECT_EQ(f->read(buf, 2), 2u);
+  EXPECT_TRUE(f->unread());
+  EXPECT_EQ(f->read(buf, 2), 1u);
+  EXPECT_FALSE(f->unread());
+  EXPECT_FALSE(h.openread((dir / "e").string())->unread());
+  EXPECT_FALSE(h.openread("/dev/zero")->unread());
+}
+
+// blocksignals keeps the cleanup signals from the calling thread alone.
+TEST(PosixHost, BlockSignalsBlocksThemInTheCallingThreadOnly) {
+  Argv a({});
+  toollib::PosixHost h(a.argc(), a.argv());
+  auto blocked = [] {
+    sigset_t now;
+    pthread_sigmask(SIG_BLOCK, nullptr, &now);
+    std::vector<int> found;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ})
+      if (sigismember(&now, sig) == 1) found.push_back(sig);
+    return found;
+  };
+  std::vector<int> inthread;
+  std::thread worker([&] {
+    h.blocksignals();
+    inthread = blocked();
+  });
+  worker.join();
+  EXPECT_EQ(inthread, (std::vector<int>{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}));
+  EXPECT_EQ(blocked(), std::vector<int>{});
 }
 
 // Run in a directory of its own: only regular files are listed, and the

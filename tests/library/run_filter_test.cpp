@@ -1,10 +1,12 @@
 // run_filter, the frame of every filter: initio, the body, flush (0), and the
-// exit status: 0 at a normal end, 1 after error or a failed host service (a
-// missing input file, a write that fails, also at the final flush), with one
-// line on the console naming the file and the reason.
+// exit status: 0 at a normal end, 1 after error, a failed host service (a
+// missing input file, a write that fails, also at the final flush) or memory
+// run out, the last two with one line on the console naming the program, the
+// file and the reason.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +69,7 @@ TEST(RunFilter, AMissingInputFileGivesStatus1AndALineNamingIt) {
   int status = toollib::run_filter(h, [] { bodyran = true; });
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(bodyran);
-  EXPECT_EQ(h.err, "nosuch: No such file or directory\n");
+  EXPECT_EQ(h.err, "tool: nosuch: No such file or directory\n");
 }
 
 TEST(RunFilter, AFailedWriteAtTheFinalFlushGivesStatus1) {
@@ -78,7 +80,7 @@ TEST(RunFilter, AFailedWriteAtTheFinalFlushGivesStatus1) {
     toollib::putc(toollib::LINE_END);
   });
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(h.err, "standard output: No space left on device\n");
+  EXPECT_EQ(h.err, "tool: standard output: No space left on device\n");
 }
 
 TEST(RunFilter, AFailedWriteInTheBodyStopsItWithStatus1) {
@@ -91,7 +93,7 @@ TEST(RunFilter, AFailedWriteInTheBodyStopsItWithStatus1) {
   });
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(bodyran);
-  EXPECT_EQ(h.err, "standard output: No space left on device\n");
+  EXPECT_EQ(h.err, "tool: standard output: No space left on device\n");
   EXPECT_EQ(h.writes, 2u) << "one failed write, then the console line; not one per character";
 }
 
@@ -103,7 +105,7 @@ TEST(RunFilter, ErrorWithAFailingOutputGivesBothLinesAndStatus1) {
     toollib::error("fatal");
   });
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(h.err, "fatal\nstandard output: No space left on device\n");
+  EXPECT_EQ(h.err, "fatal\ntool: standard output: No space left on device\n");
 }
 
 TEST(RunFilter, AFailedReadGivesStatus1AndItsLineAfterThePendingOutput) {
@@ -115,8 +117,22 @@ TEST(RunFilter, AFailedReadGivesStatus1AndItsLineAfterThePendingOutput) {
     toollib::putc('q');  // not reached
   });
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(h.err, "standard input: Input/output error\n");
+  EXPECT_EQ(h.err, "tool: standard input: Input/output error\n");
   EXPECT_EQ(h.out, "p");
+}
+
+// Memory run out in the body is one line naming the program, after what was
+// written before it, and status 1.
+TEST(RunFilter, MemoryRunOutIsOneLineAfterThePendingOutput) {
+  testsupport::FakeHost h;
+  h.command = "}out";
+  int status = toollib::run_filter(h, [] {
+    toollib::putc('p');
+    throw std::bad_alloc();
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(h.err, "tool: Cannot allocate memory\n");
+  EXPECT_EQ(h.files["out"], "p");
 }
 
 TEST(RunFilter, NothingWrittenMeansNoWriteRequests) {
@@ -137,7 +153,7 @@ TEST(RunFilter, PendingConsoleOutputIsWrittenBeforeAHostFailureLine) {
     toollib::putc('x');
   });
   EXPECT_EQ(status, 1);
-  const std::string line = "standard output: No space left on device\n";
+  const std::string line = "tool: standard output: No space left on device\n";
   ASSERT_GE(h.err.size(), line.size() + 1);
   EXPECT_EQ(h.err.front(), 'w');
   EXPECT_EQ(h.err.substr(h.err.size() - line.size()), line);
@@ -190,7 +206,7 @@ TEST(RunFilter, AFailedCloseGivesOneLineNamingTheFileAndStatus1) {
     h.badclose.insert(c.failing);
     int status = toollib::run_filter(h, [] { toollib::putc('x'); });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(h.err, c.failing + ": Input/output error\n");
+    EXPECT_EQ(h.err, "tool: " + c.failing + ": Input/output error\n");
   }
 }
 

@@ -46,7 +46,7 @@ TEST(PermindexWriteFailure, RedirectionToDevFullNamesIt) {
     SCOPED_TRACE(row.program);
     Result r = run(program(row.program), {"}/dev/full"}, row.input, dir.path());
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string("/dev/full: ") + std::strerror(ENOSPC) + "\n");
+    EXPECT_EQ(r.err, std::string(row.program) + ": /dev/full: " + std::strerror(ENOSPC) + "\n");
     EXPECT_EQ(r.status, 1);
   }
 }

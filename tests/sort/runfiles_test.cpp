@@ -116,7 +116,7 @@ TEST(SortRunFiles, AnUnusableTmpdirIsOneLineNamingIt) {
   testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, missing + ": No such file or directory\n");
+  EXPECT_EQ(r.err, "sort: " + missing + ": No such file or directory\n");
 }
 
 TEST(SortRunFiles, AFullStandardOutputIsAWriteFailureAndLeavesNothing) {
@@ -125,7 +125,7 @@ TEST(SortRunFiles, AFullStandardOutputIsAWriteFailureAndLeavesNothing) {
   o.stdout_file = "/dev/full";
   testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "standard output: No space left on device\n");
+  EXPECT_EQ(r.err, "sort: standard output: No space left on device\n");
   EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
 }
 
@@ -218,19 +218,72 @@ TEST(SortRunFiles, AnOpenFileLimitThatOneMergeFitsIsNoFailure) {
   EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
 }
 
-// A file-size limit below one run: SIGXFSZ ends sort after the cleanup, or,
-// when sort was started with it ignored, the failed write is reported.
+// A file-size limit below one run. The thread that meets it is told by
+// SIGXFSZ, which ends sort after the cleanup; a worker thread blocks it, and
+// so does sort when started with it ignored: the failed write is reported
+// then, in one line. Either way nothing is left behind.
 TEST(SortRunFiles, AFileSizeLimitLeavesNothing) {
-  Place p;
-  testsupport::Result killed = runlimited(p, lines(280), {RLIMIT_FSIZE, 2048});
-  EXPECT_EQ(killed.status, 128 + SIGXFSZ);
-  EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+  for (bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ by default");
+    Place p;
+    testsupport::Result r = runlimited(p, lines(280), {RLIMIT_FSIZE, 2048, ignored});
+    if (ignored || r.status != 128 + SIGXFSZ) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.err.starts_with("sort: ")) << r.err;
+      EXPECT_TRUE(r.err.ends_with(": File too large\n")) << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
+    }
+    EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+  }
+}
 
-  testsupport::Result failed = runlimited(p, lines(280), {RLIMIT_FSIZE, 2048, true});
-  EXPECT_EQ(failed.status, 1);
-  EXPECT_NE(failed.err.find(": File too large\n"), std::string::npos) << failed.err;
-  EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << "one line";
-  EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+// sort started on the reading end of a pipe, in p's places, with the cleanup
+// signals at their default action and no core file to leave.
+pid_t startreading(const Place& p, int in) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in, 0);
+    int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(s, SIG_DFL);
+    struct rlimit nocore = {0, 0};
+    setrlimit(RLIMIT_CORE, &nocore);
+    if (chdir(p.cwd.path().c_str()) != 0) _exit(126);
+    setenv("TMPDIR", p.tmp.path().c_str(), 1);
+    std::string prog = testsupport::program("sort").string();
+    execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Feeds sort 3100 lines, eleven runs, and waits for the private directory and
+// two run files in it: the first two groups of five are written.
+bool feedruns(const Place& p, int out) {
+  std::string text = lines(3100);
+  if (write(out, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
+  for (int tries = 0; tries < 500; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (entries(p.tmp.path()).size() >= 3) return true;
+  }
+  return false;
+}
+
+// sort, waiting for more input with run files on disk, sent count signals
+// one after the other, cycling through sigs; gives the signal that ended it,
+// or 0 when none did.
+int interrupted(const Place& p, const std::vector<int>& sigs, std::size_t count) {
+  int in[2];
+  if (pipe(in) != 0) return 0;
+  pid_t pid = startreading(p, in[0]);
+  ::close(in[0]);
+  EXPECT_TRUE(feedruns(p, in[1])) << "run files appeared";
+  for (std::size_t k = 0; k < count; ++k) kill(pid, sigs[k % sigs.size()]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ::close(in[1]);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 // Each cleanup signal, sent while sort waits for more input with run files
@@ -239,38 +292,39 @@ TEST(SortRunFiles, EachCleanupSignalRemovesTheRunFilesFirst) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
     SCOPED_TRACE(strsignal(sig));
     Place p;
-    int in[2];
-    ASSERT_EQ(pipe(in), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      int null = ::open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      ::close(in[0]);
-      ::close(in[1]);
-      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(s, SIG_DFL);
-      if (chdir(p.cwd.path().c_str()) != 0) _exit(126);
-      setenv("TMPDIR", p.tmp.path().c_str(), 1);
-      std::string prog = testsupport::program("sort").string();
-      execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+    EXPECT_EQ(interrupted(p, {sig}, 1), sig);
+    EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+  }
+}
+
+// A burst of 20 signals, as timeout(1) gives (the child, then its group) and
+// a user's repeated kill: the others, of the same kind or not, wait while
+// the first one taken removes the run files and the directory, and sort ends
+// by that first one (SIGHUP is the lowest, so taken first of a mixed burst).
+// Many rounds, as a cleanup cut short shows only now and then.
+TEST(SortRunFiles, ABurstOfSignalsDoesNotCutTheCleanupShort) {
+  const std::vector<int> bursts[] = {
+      {SIGTERM}, {SIGINT}, {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM}};
+  for (const auto& burst : bursts) {
+    SCOPED_TRACE(strsignal(burst.front()));
+    for (int round = 0; round < 10; ++round) {
+      SCOPED_TRACE(round);
+      Place p;
+      EXPECT_EQ(interrupted(p, burst, 20), burst.front());
+      EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
     }
-    ::close(in[0]);
-    std::string text = lines(3100);
-    ASSERT_EQ(write(in[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    // Wait for the private directory and two run files in it: 3100 lines
-    // are eleven runs, and the first two groups of five are written.
-    bool ready = false;
-    for (int tries = 0; tries < 500 && !ready; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      ready = entries(p.tmp.path()).size() >= 3;
-    }
-    EXPECT_TRUE(ready) << "run files appeared";
-    kill(pid, sig);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ::close(in[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+  }
+}
+
+// The file-size limit met again and again while many run files are written
+// and merged at once: each time nothing is left, however the end came.
+TEST(SortRunFiles, AFileSizeLimitMetOnManyThreadsLeavesNothing) {
+  const std::string input = lines(200000);
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    Place p;
+    testsupport::Result r = runlimited(p, input, {RLIMIT_FSIZE, 20 * 1024});
+    EXPECT_TRUE(r.status == 1 || r.status == 128 + SIGXFSZ) << r.status;
     EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
   }
 }

@@ -35,6 +35,7 @@ class FakeFile : public toollib::HostFile {
   }
   std::optional<toollib::FileId> id() const override { return id_; }
   bool interactive() const override { return false; }
+  bool unread() const override { return id_ && source_ != nullptr && pos_ < source_->size(); }
   void close() override {
     closed_ = true;
     h_.closed.push_back(name_);
@@ -67,6 +68,10 @@ std::unique_ptr<toollib::HostFile> FakeHost::stdinput() {
 }
 
 std::unique_ptr<toollib::HostFile> FakeHost::stdoutput() {
+  if (!outputfile.empty()) {
+    return std::make_unique<FakeFile>(*this, nullptr, &files[outputfile], "standard output",
+                                      idof(outputfile), fullout);
+  }
   return std::make_unique<FakeFile>(*this, nullptr, &out, "standard output", std::nullopt,
                                     fullout);
 }
@@ -93,6 +98,12 @@ std::unique_ptr<toollib::HostFile> FakeHost::openwrite(const std::string& relati
   if (refused.contains(name)) throw toollib::HostError(name + ": Permission denied");
   std::string& contents = files[name];
   return std::make_unique<FakeFile>(*this, nullptr, &contents, name, idof(name));
+}
+
+std::optional<toollib::FileId> FakeHost::fileid(const std::string& relative) {
+  std::string name = place(relative);
+  if (!files.contains(name)) return std::nullopt;
+  return idof(name);
 }
 
 std::vector<std::string> FakeHost::listfiles() {

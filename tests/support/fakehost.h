@@ -16,9 +16,11 @@ namespace testsupport {
 
 class FakeHost : public toollib::Host {
  public:
+  std::string program = "tool";              // what programname says
   std::string command;                       // the raw command text
   std::string input;                         // standard input
   std::string inputfile;                     // when set, standard input is this file of files
+  std::string outputfile;                    // when set, standard output appends to this file
   std::string out;                           // what was written to standard output
   std::string err;                           // what was written to the console
   std::map<std::string, std::string> files;  // the current directory
@@ -33,12 +35,15 @@ class FakeHost : public toollib::Host {
   std::set<std::string> badclose;            // files whose close fails ("name: Input/output error")
   std::size_t maxopen = 1024;                // what openlimit says
 
+  std::string programname() override { return program; }
   std::string commandtext() override { return command; }
   std::unique_ptr<toollib::HostFile> stdinput() override;
   std::unique_ptr<toollib::HostFile> stdoutput() override;
   std::unique_ptr<toollib::HostFile> console() override;
   std::unique_ptr<toollib::HostFile> openread(const std::string& name) override;
   std::unique_ptr<toollib::HostFile> openwrite(const std::string& name) override;
+  // The identity openread's file would have, when the file exists.
+  std::optional<toollib::FileId> fileid(const std::string& name) override;
   std::vector<std::string> listfiles() override;
   // Erases the file from files; a missing one is a HostError.
   void deletefile(const std::string& name) override;
@@ -47,6 +52,8 @@ class FakeHost : public toollib::Host {
   // From now on a relative name means "private/name" in files.
   void useprivatedir() override;
   std::size_t openlimit() override { return maxopen; }
+  // The fake installs no signal handlers, so there is nothing to keep away.
+  void blocksignals() override {}
 
  private:
   std::string place(const std::string& name) const;

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -46,7 +48,8 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
   // nobody reads any more.
   bool collect = true;
   if (!options.stdout_file.empty()) {
-    int fd = open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    int fd = open(options.stdout_file.c_str(),
+                  O_WRONLY | O_CREAT | O_CLOEXEC | (options.stdout_append ? O_APPEND : 0), 0666);
     must(fd >= 0, "open");
     close(out[1]);
     out[1] = fd;
@@ -86,6 +89,10 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
       rlimit limit{options.filesize_limit, options.filesize_limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
+    if (options.memory_limit != 0) {
+      rlimit limit{options.memory_limit, options.memory_limit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     if (chdir(dir.c_str()) != 0) _exit(126);
     execv(abs.c_str(), argv.data());
     _exit(127);
@@ -107,13 +114,27 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
   }
   bool out_open = collect, err_open = true;
   signal(SIGPIPE, SIG_IGN);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.watchdog_ms);
+  bool killed = false;
   while (out_open || err_open || wfd >= 0) {
     pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0},
                      {err_open ? err[0] : -1, POLLIN, 0},
                      {wfd, POLLOUT, 0}};
-    if (poll(fds, 3, -1) < 0) {
+    int wait = -1;
+    if (options.watchdog_ms != 0 && !killed) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      wait = static_cast<int>(std::max<long>(left.count(), 0));
+    }
+    int ready = poll(fds, 3, wait);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       must(false, "poll");
+    }
+    if (ready == 0) {
+      kill(pid, SIGKILL);
+      killed = true;
+      continue;
     }
     char buf[65536];
     for (int k = 0; k < 2; ++k) {

@@ -30,6 +30,7 @@ struct RunOptions {
   std::string input;
   std::filesystem::path cwd = ".";
   std::filesystem::path stdout_file;  // used when not empty
+  bool stdout_append = false;         // stdout_file opened for appending, as ">>" does
   std::filesystem::path stdin_file;   // used instead of input when not empty
   bool stdout_broken_pipe = false;
   // Start the program without that descriptor (0, 1 or 2) open at all.
@@ -42,6 +43,11 @@ struct RunOptions {
   std::vector<int> ignored_signals;
   // The program's file-size limit in bytes (RLIMIT_FSIZE), when not 0.
   unsigned long filesize_limit = 0;
+  // The program's address-space limit in bytes (RLIMIT_AS), when not 0.
+  unsigned long memory_limit = 0;
+  // A program still running after this many milliseconds is killed by
+  // SIGKILL (status 128 + 9), when not 0: a watchdog for a run that may hang.
+  int watchdog_ms = 0;
 };
 
 // The environment entries that make every close of the file at path (an

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ class MemoryHost final : public detamp::Host {
   std::vector<std::size_t> clears;  // where in `out` the screen was cleared
   // What open_output answers; for ok the output becomes files[name] on commit.
   detamp::OutputStatus open_status = detamp::OutputStatus::ok;
+  bool memory_runs_out = false;  // the output's writes throw std::bad_alloc
 
   int version() const override { return 2; }
   void clear_screen() override { clears.push_back(out.size()); }
@@ -37,7 +39,7 @@ class MemoryHost final : public detamp::Host {
                                    const detamp::InputFile&,
                                    std::unique_ptr<detamp::OutputFile>& output) override {
     if (open_status == detamp::OutputStatus::ok) {
-      output = std::make_unique<Output>(files, request.name);
+      output = std::make_unique<Output>(files, request.name, memory_runs_out);
     }
     return open_status;
   }
@@ -61,9 +63,10 @@ class MemoryHost final : public detamp::Host {
 
   class Output final : public detamp::OutputFile {
    public:
-    Output(std::map<std::string, std::string>& files, std::string name)
-        : files_(files), name_(std::move(name)) {}
+    Output(std::map<std::string, std::string>& files, std::string name, bool no_memory)
+        : files_(files), name_(std::move(name)), no_memory_(no_memory) {}
     bool write(std::span<const unsigned char> bytes) override {
+      if (no_memory_) throw std::bad_alloc();
       written_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       return true;
     }
@@ -77,6 +80,7 @@ class MemoryHost final : public detamp::Host {
    private:
     std::map<std::string, std::string>& files_;
     std::string name_;
+    bool no_memory_;
     std::string written_;
   };
 };

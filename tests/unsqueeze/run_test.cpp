@@ -58,5 +58,16 @@ TEST(Run, EveryOutputThatCannotBeOpenedGetsItsMessage) {
   EXPECT_EQ(host.files["out"], "data");
 }
 
+// Memory run out is one line and status 1, like any failure; the output is
+// not kept.
+TEST(Run, MemoryRunOutIsOneLineAndStatus1) {
+  MemoryHost host;
+  host.files["in.sq"] = squeezer::squeeze("data", squeezer::Options{});
+  host.memory_runs_out = true;
+  EXPECT_EQ(detamp::run({"in.sq", "out"}, host), 1);
+  EXPECT_TRUE(host.err.ends_with("\ndetamp: out of memory\n")) << host.err;
+  EXPECT_EQ(host.files.count("out"), 0u);
+}
+
 }  // namespace
 }  // namespace detamp_test

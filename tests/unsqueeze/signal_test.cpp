@@ -108,6 +108,29 @@ TEST(DetampSignals, RemoveTheTemporaryFileAndLeaveAnExistingFileAlone) {
   }
 }
 
+// A burst of 20 signals, as timeout(1) gives (the child, then its group) and
+// a user's repeated kill: the others, of the same kind or not, wait while the
+// first one taken removes the temporary file, and detamp ends by that first
+// one (SIGHUP is the lowest, so taken first of a mixed burst). Many rounds,
+// as a cleanup cut short shows only now and then.
+TEST(DetampSignals, ABurstOfSignalsDoesNotCutTheCleanupShort) {
+  const std::string file = big_file();
+  const std::vector<int> bursts[] = {{SIGTERM}, {SIGINT}, {SIGHUP, SIGINT, SIGPIPE, SIGTERM}};
+  for (const auto& burst : bursts) {
+    SCOPED_TRACE(strsignal(burst.front()));
+    for (int round = 0; round < 10; ++round) {
+      SCOPED_TRACE(round);
+      TempDir dir, logs;
+      Running run(dir, logs, {"in.sq", "/r"});
+      run.feed(std::string_view(file).substr(0, file.size() / 2));
+      ASSERT_TRUE(temp_appears(dir));
+      for (std::size_t k = 0; k < 20; ++k) run.send(burst[k % burst.size()]);
+      EXPECT_EQ(run.wait(), 128 + burst.front());
+      EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"in.sq"});
+    }
+  }
+}
+
 TEST(DetampSignals, AFileThatAppearsDuringTheRestoreIsNotOverwritten) {
   const std::string file = big_file();
   TempDir dir, logs;
@@ -140,11 +163,14 @@ TEST(DetampSignals, AnInputCutShortInAPipeLeavesNothing) {
 // The file-size limit, set for detamp alone, is reached while the restored
 // file is written: SIGXFSZ removes the temporary file and ends the program,
 // unless it was ignored at start, when the write fails and detamp reports a
-// write error. Either way no partial file is left and an existing file stays.
+// write error. Either way no partial file is left and an existing file stays,
+// round after round.
 TEST(DetampSignals, TheFileSizeLimitLeavesNoPartialFile) {
   const std::string file = big_file();
-  for (bool ignored : {false, true}) {
+  for (int round = 0; round < 20; ++round) {
+    bool ignored = round % 2 == 1;
     SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ by default");
+    SCOPED_TRACE(round);
     TempDir dir;
     dir.write("in.sq", file);
     dir.write("NOTES.TXT", "precious");

@@ -20,6 +20,8 @@ using toollib::putc;
 constexpr std::string_view MSG_USAGE = "usage: find pattern [input-file ...]";
 constexpr std::string_view MSG_ILLEGAL = "find: illegal pattern";
 constexpr unsigned char NEWLINE = '\n';
+// The files to search are named from the second argument on.
+constexpr int FIRST_FILE = 2;
 
 void putheader(const toollib::String& name) {
   putc('<');
@@ -87,4 +89,4 @@ void find() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return toollib::run_filter(argc, argv, find); }
+int main(int argc, char** argv) { return toollib::run_filter(argc, argv, find, FIRST_FILE); }

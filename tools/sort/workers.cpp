@@ -1,5 +1,7 @@
 #include "tools/sort/workers.h"
 
+#include "library/host.h"
+
 namespace sorttool {
 
 Workers::Workers(unsigned count) {
@@ -34,6 +36,7 @@ void Workers::waituntil(const std::function<bool()>& done) {
 }
 
 void Workers::work() {
+  toollib::host().blocksignals();
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     wake_.wait(hold, [this] { return ending_ || !jobs_.empty(); });
