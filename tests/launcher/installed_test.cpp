@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/launcher/stage.h"
 #include "tests/support/run.h"
 
 namespace fs = std::filesystem;
@@ -37,30 +38,13 @@ std::set<std::string> names_in(const fs::path& dir) {
   return names;
 }
 
-class Installed : public ::testing::Test {
+class Installed : public staged::Installed {
  protected:
-  static void SetUpTestSuite() {
-    stage_ = new TempDir;
-    RunOptions options;
-    options.env = {"DESTDIR=" + stage_->path().string()};
-    Result r = testsupport::run(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", "/usr"}, options);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-  }
-  static void TearDownTestSuite() {
-    delete stage_;
-    stage_ = nullptr;
-  }
-  static fs::path prefix() { return stage_->path() / "usr"; }
-  static fs::path bindir() { return prefix() / "lib/bracetools/bin"; }
   static Result bracetools(const std::vector<std::string>& args, const std::string& input = "",
                            const fs::path& cwd = ".") {
     return testsupport::run(prefix() / "bin/bracetools", args, input, cwd);
   }
-
-  static TempDir* stage_;
 };
-
-TempDir* Installed::stage_ = nullptr;
 
 // Only the entry point and detamp on PATH; the nine programs and their
 // pages in the private directory; bracetools(1) and detamp(1) where man
