@@ -2,7 +2,7 @@
 # Checks a built .deb without installing it into this machine: lintian finds
 # no error, and from the tree unpacked with dpkg-deb -x the entry point and
 # two filters run, detamp shows its usage, and every manual page formats
-# without a warning.
+# without a warning and names the family in its NAME line.
 # Usage: checkdeb.sh bracetools_VERSION_ARCH.deb
 set -eu
 deb=$1
@@ -40,5 +40,7 @@ pages=$(find "$usr" -name '*.1.gz' | sort)
 for page in $pages; do
   warnings=$(zcat "$page" | groff -ww -man -z 2>&1) || fail "groff failed on $page"
   [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
+  # What whatis and apropos index: the NAME line, which names the family.
+  lexgrog "$page" | grep -q bracetools || fail "the NAME line of $page does not name bracetools"
 done
 echo "checkdeb: $deb is clean"

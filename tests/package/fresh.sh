@@ -8,7 +8,7 @@
 set -eu
 src=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in git dpkg-deb lintian dpkg-shlibdeps groff; do
+for tool in git dpkg-deb lintian dpkg-shlibdeps groff lexgrog; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed" >&2
     exit 77
