@@ -35,6 +35,11 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/links)
 file(CREATE_LINK ${detamp_target} ${CMAKE_BINARY_DIR}/links/detamp SYMBOLIC)
 install(FILES ${CMAKE_BINARY_DIR}/links/detamp DESTINATION ${BRACETOOLS_PUBLIC_BINDIR})
 
+# In the build tree the private directory is build/bin itself, so that
+# build/bin/bracetools runs the programs built beside it.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/lib/bracetools)
+file(CREATE_LINK ../../bin ${CMAKE_BINARY_DIR}/${BRACETOOLS_BINDIR} SYMBOLIC)
+
 # One completion file serves bracetools and every program; bash-completion
 # loads a command's completion from the file of its name, so detamp gets a
 # link to it.

@@ -222,3 +222,15 @@ TEST_F(Installed, CompletionInBash) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the build tree the entry point runs the programs built beside it.
+TEST(BuildTree, EntryPointRunsTheBuiltPrograms) {
+  Result echo = testsupport::run(testsupport::program("bracetools"), {"parrox", "a", "'b  c'"});
+  EXPECT_EQ(echo.out, "a b  c\n");
+  Result dir = testsupport::run(testsupport::program("bracetools"), {"--bindir"});
+  EXPECT_EQ(fs::canonical(dir.out.substr(0, dir.out.size() - 1)), fs::canonical(BRACETOOLS_BIN_DIR));
+}
+
+}  // namespace
