@@ -3,13 +3,12 @@
 // from there (also after the tree is moved), man's choice of pages and the
 // bash completion.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -178,9 +177,9 @@ std::string complete(const fs::path& prefix, const fs::path& dir, const Completi
     path += ':';
     path += (prefix / "lib/bracetools/bin").string();
   }
-  std::vector<std::string> args = {"-c", script, "bash",
-                                   (prefix / "share/bash-completion/completions/bracetools").string(),
-                                   dir.string()};
+  std::vector<std::string> args = {
+      "-c", script, "bash", (prefix / "share/bash-completion/completions/bracetools").string(),
+      dir.string()};
   args.insert(args.end(), c.words.begin(), c.words.end());
   RunOptions options;
   options.env = {"PATH=" + path + ":/usr/bin:/bin"};
@@ -205,7 +204,8 @@ TEST_F(Installed, CompletionInBash) {
       // After bracetools, the programs and the options; then files.
       {"public", {"bracetools", "ro"}, "rotix\nrowtally\n"},
       {"public", {"bracetools", "--b"}, "--bindir\n"},
-      {"public", {"bracetools", ""},
+      {"public",
+       {"bracetools", ""},
        "--bindir\n--help\n--version\ndetamp\nfind\nglyphtally\nixlay\nparrox\nrotix\n"
        "rowtally\nsort\ntermtally\n"},
       {"public", {"bracetools", "sort", "{no"}, "{notes.txt\n"},
@@ -230,7 +230,8 @@ TEST(BuildTree, EntryPointRunsTheBuiltPrograms) {
   Result echo = testsupport::run(testsupport::program("bracetools"), {"parrox", "a", "'b  c'"});
   EXPECT_EQ(echo.out, "a b  c\n");
   Result dir = testsupport::run(testsupport::program("bracetools"), {"--bindir"});
-  EXPECT_EQ(fs::canonical(dir.out.substr(0, dir.out.size() - 1)), fs::canonical(BRACETOOLS_BIN_DIR));
+  EXPECT_EQ(fs::canonical(dir.out.substr(0, dir.out.size() - 1)),
+            fs::canonical(BRACETOOLS_BIN_DIR));
 }
 
 }  // namespace

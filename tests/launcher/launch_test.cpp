@@ -59,8 +59,8 @@ TEST(Launch, RunsTheNamedProgramWithTheArgumentsAsGiven) {
     EXPECT_EQ(host.exec_argv, args);
     // exec only returns on failure: the path and the reason, as a shell
     // reports a command it cannot run.
-    EXPECT_EQ(host.err_text,
-              "bracetools: /opt/tools/lib/bracetools/bin/" + args[0] + ": No such file or directory\n");
+    EXPECT_EQ(host.err_text, "bracetools: /opt/tools/lib/bracetools/bin/" + args[0] +
+                                 ": No such file or directory\n");
     EXPECT_EQ(status, 127);
   }
 }
@@ -75,7 +75,8 @@ TEST(Launch, RefusesANameThatIsNoProgram) {
     EXPECT_EQ(launcher::launch({name, "x"}, host), 1);
     EXPECT_EQ(host.execs, 0);
     EXPECT_EQ(host.out_text, "");
-    EXPECT_EQ(host.err_text, "bracetools: no program named " + name + " (bracetools --help lists them)\n");
+    EXPECT_EQ(host.err_text,
+              "bracetools: no program named " + name + " (bracetools --help lists them)\n");
   }
 }
 

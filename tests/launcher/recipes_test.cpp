@@ -33,7 +33,8 @@ std::string slurp(const fs::path& path) {
 }
 
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
 }
@@ -113,11 +114,13 @@ data.txt  dump.txt  notes.md
 $ parrox a '"b c"' 'd*.txt'
 a b c data.txt dump.txt
 )"},
-    {"README.md", "printf 'pear\\napple\\nfig\\n' >names.txt", R"($ bracetools sort '{names.txt' '}sorted.txt'
+    {"README.md", "printf 'pear\\napple\\nfig\\n' >names.txt",
+     R"($ bracetools sort '{names.txt' '}sorted.txt'
 $ bracetools rowtally '{sorted.txt'
 3
 )"},
-    {"README.md", "printf 'smith     anna\\njones     bert\\n' >names", R"($ sort '{names' '}sorted' 1 10
+    {"README.md", "printf 'smith     anna\\njones     bert\\n' >names",
+     R"($ sort '{names' '}sorted' 1 10
 )"},
     {"README.md", "", R"($ printf 'the quick fox\n' | rotix
 the quick fox$
@@ -206,8 +209,8 @@ void run_recipe(const Recipe& r, const fs::path& prefix) {
   testsupport::TempDir work;
   testsupport::RunOptions options;
   options.cwd = work.path();
-  options.env = {"PATH=" + (prefix / "bin").string() + ":" + (prefix / "lib/bracetools/bin").string() +
-                     ":/usr/bin:/bin",
+  options.env = {"PATH=" + (prefix / "bin").string() + ":" +
+                     (prefix / "lib/bracetools/bin").string() + ":/usr/bin:/bin",
                  std::string("SOURCE=") + SOURCE_DIR, std::string("SQUEEZE=") + SQUEEZE};
   if (!r.setup.empty()) {
     testsupport::Result made = testsupport::run("/bin/sh", {"-c", r.setup}, options);
