@@ -167,8 +167,8 @@ std::string complete(const fs::path& prefix, const fs::path& dir, const Completi
   const std::string script = R"(
     . "$1"; cd "$2" || exit 2; shift 2
     COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    spec=$(complete -p "$1" 2>/dev/null) || { echo unregistered; exit 0; }
-    fn=${spec#*-F }; fn=${fn%% *}
+    compspec=$(complete -p "$1" 2>/dev/null) || { echo unregistered; exit 0; }
+    fn=${compspec#*-F }; fn=${fn%% *}
     "$fn"
     printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort
   )";
