@@ -1,10 +1,10 @@
 // The examples of the README and the recipes of the manual pages, run as
 // written: each transcript below must stand in its document verbatim
 // (README blocks indented by four blanks, pages after their roff escapes
-// are read), and each command, run by sh with the installed tree on PATH,
-// must give the output that follows it and status 0. A document edited
-// without its test, or a program that no longer does what its document
-// shows, fails here.
+// are read), and its commands, run in order by one sh that stops at the
+// first failure, with the installed tree on PATH, must print the lines that
+// follow them. A document edited without its test, or a program that no
+// longer does what its document shows, fails here.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -23,6 +23,9 @@ struct Recipe {
   std::string document;  // relative to the source tree
   std::string setup;     // shell commands that make the files the transcript starts from
   std::string transcript;
+  // PATH holds the private directory too, as the README's PATH line makes
+  // it; otherwise only the entry point and detamp, as after installing.
+  bool private_on_path = true;
 };
 
 std::string slurp(const fs::path& path) {
@@ -118,6 +121,17 @@ a b c data.txt dump.txt
      R"($ bracetools sort '{names.txt' '}sorted.txt'
 $ bracetools rowtally '{sorted.txt'
 3
+)",
+     false},
+    {"README.md", "printf 'apple\\nfig\\npear\\n' >sorted.txt",
+     R"($ export PATH="$(bracetools --bindir):$PATH"
+$ rowtally '{sorted.txt'
+3
+)",
+     false},
+    {"README.md", "printf 'the quick fox\\n' >notes.txt",
+     R"($ rotix '{notes.txt' '}rot'; sort '{rot' '}sorted'; ixlay '{sorted' '}index'
+$ rotix <notes.txt | sort | ixlay >index
 )"},
     {"README.md", "printf 'smith     anna\\njones     bert\\n' >names",
      R"($ sort '{names' '}sorted' 1 10
@@ -159,6 +173,34 @@ b1
 the quick fox$
 quick fox$the 
 fox$the quick 
+)"},
+    {"docs/man/ixlay.1", "", R"($ printf 'fox$the quick \nthe quick fox$\n' | ixlay
+                             the quick  fox
+                                        the quick fox
+)"},
+    {"docs/man/find.1", "", R"($ printf 'the cat\nabc\naaab\n' | find b
+  2:abc
+  3:aaab
+)"},
+    {"docs/man/glyphtally.1", "", R"($ printf 'one two\tthree\n\nfour\n' | glyphtally
+20
+$ printf 'ab' | glyphtally
+3
+)"},
+    {"docs/man/rowtally.1", "", R"($ printf 'one two\tthree\n\nfour\n' | rowtally
+3
+$ printf 'ab' | rowtally
+1
+)"},
+    {"docs/man/termtally.1", "", R"($ printf 'one two\tthree\n\nfour\n' | termtally
+4
+)"},
+    {"docs/man/parrox.1", "", R"($ parrox a '"b c"' d
+a b c d
+$ parrox 'x y'
+x y
+$ parrox 'a"b c"d' '\*' '""'
+ab cd * "
 )"},
 };
 
@@ -209,30 +251,28 @@ void run_recipe(const Recipe& r, const fs::path& prefix) {
   testsupport::TempDir work;
   testsupport::RunOptions options;
   options.cwd = work.path();
-  options.env = {"PATH=" + (prefix / "bin").string() + ":" +
-                     (prefix / "lib/bracetools/bin").string() + ":/usr/bin:/bin",
-                 std::string("SOURCE=") + SOURCE_DIR, std::string("SQUEEZE=") + SQUEEZE};
+  std::string path = (prefix / "bin").string() + ":";
+  if (r.private_on_path) path += (prefix / "lib/bracetools/bin").string() + ":";
+  options.env = {"PATH=" + path + "/usr/bin:/bin", std::string("SOURCE=") + SOURCE_DIR,
+                 std::string("SQUEEZE=") + SQUEEZE};
   if (!r.setup.empty()) {
     testsupport::Result made = testsupport::run("/bin/sh", {"-c", r.setup}, options);
     ASSERT_EQ(made.status, 0) << made.err;
   }
-  // Each command with the output lines after it; both streams, as a
-  // terminal shows them.
-  std::vector<std::pair<std::string, std::string>> steps;
+  // The commands as one script, both streams as a terminal shows them; the
+  // lines after each command are its output.
+  std::string script = "exec 2>&1\nset -e\n";
+  std::string want;
   for (const std::string& line : lines(r.transcript)) {
     if (line.starts_with("$ ")) {
-      steps.push_back({line.substr(2), ""});
+      script += line.substr(2) + "\n";
     } else {
-      ASSERT_FALSE(steps.empty()) << "output before the first command";
-      steps.back().second += line + "\n";
+      want += line + "\n";
     }
   }
-  for (const auto& [command, want] : steps) {
-    SCOPED_TRACE(command);
-    testsupport::Result got = testsupport::run("/bin/sh", {"-c", "exec 2>&1\n" + command}, options);
-    EXPECT_EQ(trimmed(got.out), trimmed(want));
-    EXPECT_EQ(got.status, 0);
-  }
+  testsupport::Result got = testsupport::run("/bin/sh", {"-c", script}, options);
+  EXPECT_EQ(trimmed(got.out), trimmed(want));
+  EXPECT_EQ(got.status, 0);
 }
 
 TEST_F(Recipes, ReadmeAndPageExamplesRunAsWritten) {

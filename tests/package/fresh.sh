@@ -1,7 +1,8 @@
 #!/bin/sh
 # The packaging check: in a fresh copy of the source tree (the files git
 # tracks or would add, nothing built), make package builds the .deb and the
-# .tar.gz, checkdeb.sh lints and runs the unpacked .deb, and
+# .tar.gz, checkdeb.sh lints and runs the unpacked .deb, the entry point runs
+# from the unpacked .tar.gz, and
 # make install DESTDIR=... PREFIX=/usr stages the same files the package holds.
 # Exits 77 (skipped) when the tools it needs are absent.
 # Usage: fresh.sh SOURCE_DIR
@@ -32,8 +33,20 @@ make -C "$work/src" package >"$work/package.log" 2>&1 || {
   exit 1
 }
 deb=$(ls "$work"/src/build/bracetools_*.deb)
-ls "$work"/src/build/bracetools-*.tar.gz >/dev/null
 sh "$here/checkdeb.sh" "$deb"
+
+# The .tar.gz is the same tree under a top directory, to unpack anywhere.
+mkdir "$work/unpacked"
+tar -C "$work/unpacked" -xzf "$work"/src/build/bracetools-*.tar.gz
+top=$(ls -d "$work"/unpacked/bracetools-*)
+[ "$("$top/bin/bracetools" --bindir)" = "$top/lib/bracetools/bin" ] || {
+  echo "the unpacked .tar.gz's bracetools does not find its programs" >&2
+  exit 1
+}
+[ "$("$top/bin/bracetools" parrox unpacked)" = unpacked ] || {
+  echo "the unpacked .tar.gz's bracetools does not run parrox" >&2
+  exit 1
+}
 
 make -C "$work/src" install DESTDIR="$work/stage" PREFIX=/usr >/dev/null
 (cd "$work/stage" && find . ! -type d | sort) >"$work/staged"
