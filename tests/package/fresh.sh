@@ -1,9 +1,9 @@
 #!/bin/sh
 # The packaging check: in a fresh copy of the source tree (the files git
 # tracks or would add, nothing built), make package builds the .deb and the
-# .tar.gz, checkdeb.sh lints and runs the unpacked .deb, the entry point runs
-# from the unpacked .tar.gz, and
-# make install DESTDIR=... PREFIX=/usr stages the same files the package holds.
+# .tar.gz; checkdeb.sh lints and runs the unpacked .deb; the entry point runs
+# from the unpacked .tar.gz; and make install DESTDIR=... PREFIX=/usr stages
+# the same files the package holds.
 # Exits 77 (skipped) when the tools it needs are absent.
 # Usage: fresh.sh SOURCE_DIR
 set -eu
