@@ -1,7 +1,6 @@
 #include "launcher/launch.h"
 
 #include <array>
-#include <filesystem>
 
 namespace launcher {
 
@@ -58,11 +57,6 @@ std::string usage() {
 }
 
 }  // namespace
-
-std::string privatedir(const std::string& ownpath) {
-  std::filesystem::path own(ownpath);
-  return (own.parent_path() / BRACETOOLS_PRIVATE_FROM_BIN).lexically_normal().string();
-}
 
 int launch(const std::vector<std::string>& args, Host& host) {
   if (args.empty() || args[0] == "--help") {
