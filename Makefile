@@ -1,5 +1,5 @@
 # Thin convenience layer over the CMake presets.
-.PHONY: all demo test asan fuzz install clean
+.PHONY: all demo test asan fuzz install package clean
 
 all:
 	cmake --preset release
@@ -13,6 +13,16 @@ demo: all
 test:
 	cmake --workflow --preset release
 	cmake --workflow --preset asan
+
+# Install the build into PREFIX (default /usr/local), staged under DESTDIR
+# when that is set: make install DESTDIR=/tmp/stage PREFIX=/usr
+PREFIX ?= /usr/local
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# The .deb and the .tar.gz, from the release preset, into build/.
+package: all
+	cmake --build --preset release --target package
 
 fuzz:
 	cmake --preset fuzz

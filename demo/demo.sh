@@ -33,9 +33,8 @@ show rotix '{titles.txt' '}rot'
 show sort '{rot' '}sorted'
 show ixlay '{sorted' '}index'
 show cat index
-printf '$ rotix <titles.txt | sort | ixlay | cmp - index\n'
-"$bin/rotix" <titles.txt | "$bin/sort" | "$bin/ixlay" | cmp - index
-echo "the same index through pipes"
+printf '$ rotix <titles.txt | sort | ixlay | cmp - index && echo "the same index through pipes"\n'
+"$bin/rotix" <titles.txt | "$bin/sort" | "$bin/ixlay" | cmp - index && echo "the same index through pipes"
 
 show parrox counting '"the harbour ledger"' with '\{in' and '\}out'
 show termtally '{ledger.txt'

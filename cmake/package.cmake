@@ -1,0 +1,76 @@
+# What `make install` puts where, and the .deb and .tar.gz made from it.
+
+# Manual pages are installed compressed, as the package must hold them:
+# gzip -9n leaves out the name and time, so the same page always gives the
+# same bytes.
+set(private_pages sort find rotix ixlay termtally rowtally glyphtally parrox detamp)
+set(public_pages bracetools detamp)
+set(pages ${private_pages})
+list(APPEND pages bracetools)
+set(packed ${CMAKE_BINARY_DIR}/packed)
+set(packed_files)
+function(pack_gzip source target)
+  add_custom_command(OUTPUT ${target}
+    COMMAND sh -c "gzip -9n <\"$0\" >\"$1\"" ${source} ${target}
+    DEPENDS ${source} VERBATIM)
+  set(packed_files ${packed_files} ${target} PARENT_SCOPE)
+endfunction()
+foreach(page ${pages})
+  pack_gzip(${PROJECT_SOURCE_DIR}/docs/man/${page}.1 ${packed}/${page}.1.gz)
+endforeach()
+pack_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${packed}/changelog.gz)
+add_custom_target(packed_docs ALL DEPENDS ${packed_files})
+
+foreach(page ${private_pages})
+  install(FILES ${packed}/${page}.1.gz DESTINATION ${BRACETOOLS_MANDIR})
+endforeach()
+foreach(page ${public_pages})
+  install(FILES ${packed}/${page}.1.gz DESTINATION share/man/man1)
+endforeach()
+
+# detamp on PATH is a relative link to the private one, so that it follows
+# the prefix wherever the tree is unpacked or moved.
+file(RELATIVE_PATH detamp_target /${BRACETOOLS_PUBLIC_BINDIR} /${BRACETOOLS_BINDIR}/detamp)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/links)
+file(CREATE_LINK ${detamp_target} ${CMAKE_BINARY_DIR}/links/detamp SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/links/detamp DESTINATION ${BRACETOOLS_PUBLIC_BINDIR})
+
+# In the build tree the private directory is build/bin itself, so that
+# build/bin/bracetools runs the programs built beside it.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/lib/bracetools)
+file(CREATE_LINK ../../bin ${CMAKE_BINARY_DIR}/${BRACETOOLS_BINDIR} SYMBOLIC)
+
+# One completion file serves bracetools and every program; bash-completion
+# loads a command's completion from the file of its name, so detamp gets a
+# link to it.
+set(completions share/bash-completion/completions)
+install(FILES packaging/bracetools.bash DESTINATION ${completions} RENAME bracetools)
+file(CREATE_LINK bracetools ${CMAKE_BINARY_DIR}/links/detamp.bash SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/links/detamp.bash DESTINATION ${completions} RENAME detamp)
+
+install(FILES README.md packaging/copyright ${packed}/changelog.gz DESTINATION share/doc/bracetools)
+
+# The package: cmake --build --preset release --target package.
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_PACKAGE_NAME bracetools)
+set(CPACK_PACKAGE_VENDOR "the bracetools developers")
+set(CPACK_PACKAGE_CONTACT "the bracetools developers <bracetools@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text filters that share one command-line language")
+set(CPACK_PACKAGE_DESCRIPTION
+"Eight small text filters on one shared library: a sort on a key between two
+character positions, a pattern search that numbers its lines, the two steps
+of a permuted index around sort, and counters of words, lines and characters
+with an argument echo. Each filter scans its own command line: quotes, a
+backslash escape, brace redirection and wildcards over 8.3 file names.
+A ninth program restores files from the squeeze format, a Huffman code over
+a run-length layer.
+The programs live in a private directory so that this sort and find never
+shadow the system's; the bracetools command runs them by name.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)

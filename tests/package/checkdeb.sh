@@ -1,0 +1,46 @@
+#!/bin/sh
+# Checks a built .deb without installing it into this machine: lintian finds
+# no error, and from the tree unpacked with dpkg-deb -x the entry point and
+# two filters run, detamp shows its usage, and every manual page formats
+# without a warning and names the family in its NAME line.
+# Usage: checkdeb.sh bracetools_VERSION_ARCH.deb
+set -eu
+deb=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "checkdeb: $*" >&2
+  exit 1
+}
+
+lintian --fail-on error "$deb" || fail "lintian reports an error (or could not run)"
+
+dpkg-deb -x "$deb" "$work/root"
+usr=$work/root/usr
+version=$(dpkg-deb -f "$deb" Version)
+
+[ "$("$usr/bin/bracetools" --version)" = "bracetools $version" ] ||
+  fail "bracetools --version does not say $version"
+zcat "$usr/share/doc/bracetools/changelog.gz" | head -n 1 | grep -q "^bracetools ($version) " ||
+  fail "the changelog's latest entry is not $version"
+
+cd "$work"
+printf 'pear\napple\nfig\n' >fruit.txt
+"$usr/bin/bracetools" sort '{fruit.txt' '}sorted.txt'
+[ "$(cat sorted.txt)" = "$(printf 'apple\nfig\npear')" ] || fail "bracetools sort did not sort"
+[ "$("$usr/bin/bracetools" rowtally '{sorted.txt')" = 3 ] || fail "bracetools rowtally did not count 3"
+
+status=0
+"$usr/bin/detamp" >usage.txt 2>&1 || status=$?
+[ "$status" = 1 ] || fail "detamp without arguments gave status $status, not 1"
+grep -q "DETAMP command syntax" usage.txt || fail "detamp without arguments showed no usage"
+
+pages=$(find "$usr" -name '*.1.gz' | sort)
+[ "$(echo "$pages" | wc -l)" = 11 ] || fail "expected 11 manual pages, found: $pages"
+for page in $pages; do
+  warnings=$(zcat "$page" | groff -ww -man -z 2>&1) || fail "groff failed on $page"
+  [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
+  # What whatis and apropos index: the NAME line, which names the family.
+  lexgrog "$page" | grep -q bracetools || fail "the NAME line of $page does not name bracetools"
+done
+echo "checkdeb: $deb is clean"

@@ -1,0 +1,59 @@
+#!/bin/sh
+# The packaging check: in a fresh copy of the source tree (the files git
+# tracks or would add, nothing built), make package builds the .deb and the
+# .tar.gz; checkdeb.sh lints and runs the unpacked .deb; the entry point runs
+# from the unpacked .tar.gz; and make install DESTDIR=... PREFIX=/usr stages
+# the same files the package holds.
+# Exits 77 (skipped) when the tools it needs are absent.
+# Usage: fresh.sh SOURCE_DIR
+set -eu
+src=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in git dpkg-deb lintian dpkg-shlibdeps groff lexgrog; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed" >&2
+    exit 77
+  fi
+done
+if ! git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  echo "skipped: $src is not a git work tree, so there is no fresh copy to make" >&2
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/src" "$work/stage"
+git -C "$src" ls-files --cached --others --exclude-standard |
+  while IFS= read -r f; do [ -e "$src/$f" ] && printf '%s\n' "$f"; done >"$work/files"
+tar -C "$src" -cf - -T "$work/files" | tar -C "$work/src" -xf -
+
+make -C "$work/src" package >"$work/package.log" 2>&1 || {
+  tail -n 40 "$work/package.log" >&2
+  echo "make package failed" >&2
+  exit 1
+}
+deb=$(ls "$work"/src/build/bracetools_*.deb)
+sh "$here/checkdeb.sh" "$deb"
+
+# The .tar.gz is the same tree under a top directory, to unpack anywhere.
+mkdir "$work/unpacked"
+tar -C "$work/unpacked" -xzf "$work"/src/build/bracetools-*.tar.gz
+top=$(ls -d "$work"/unpacked/bracetools-*)
+[ "$("$top/bin/bracetools" --bindir)" = "$top/lib/bracetools/bin" ] || {
+  echo "the unpacked .tar.gz's bracetools does not find its programs" >&2
+  exit 1
+}
+[ "$("$top/bin/bracetools" parrox unpacked)" = unpacked ] || {
+  echo "the unpacked .tar.gz's bracetools does not run parrox" >&2
+  exit 1
+}
+
+make -C "$work/src" install DESTDIR="$work/stage" PREFIX=/usr >/dev/null
+(cd "$work/stage" && find . ! -type d | sort) >"$work/staged"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/packaged"
+diff "$work/packaged" "$work/staged" || {
+  echo "make install stages other files than the package holds" >&2
+  exit 1
+}
+"$work/stage/usr/bin/bracetools" --version
+echo "package check passed"
