@@ -12,6 +12,7 @@ struct Result {
   std::string out;
   std::string err;
   int status = -1;  // exit status, or 128 + signal number
+  long peak_kib = 0;  // the program's peak resident memory in KiB
 };
 
 // Path of a program in the build's bin directory.
