@@ -40,6 +40,12 @@ class HostFile {
   virtual void truncate() = 0;
   // The identity of the file when it is a regular file.
   virtual std::optional<FileId> id() const = 0;
+  // Moves a regular file's offset on, without reading, to where keep bytes
+  // are left before its end, and returns how many bytes were passed over:
+  // what is left of a regular file is its size less the offset. A pipe, a
+  // device or a terminal has to be read to the end, so the default passes
+  // nothing over; so does a file with at most keep bytes left.
+  virtual std::uint64_t skip(std::uint64_t /*keep*/) { return 0; }
   // True for a terminal: output to it is handed over line by line.
   virtual bool interactive() const = 0;
   // Closes the file. Some systems report only here that written data could

@@ -58,6 +58,7 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
   if (!options.stdin_file.empty()) {
     int fd = open(options.stdin_file.c_str(), O_RDONLY | O_CLOEXEC);
     must(fd >= 0, "open");
+    must(lseek(fd, options.stdin_offset, SEEK_SET) == options.stdin_offset, "lseek");
     close(in[0]);
     in[0] = fd;
   }

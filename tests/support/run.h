@@ -2,6 +2,8 @@
 // directory and collects its stdout, stderr and exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,6 +34,7 @@ struct RunOptions {
   std::filesystem::path cwd = ".";
   std::filesystem::path stdout_file;  // used when not empty
   std::filesystem::path stdin_file;   // used instead of input when not empty
+  off_t stdin_offset = 0;             // where the program finds stdin_file's offset
   bool stdout_broken_pipe = false;
   // Start the program without that descriptor (0, 1 or 2) open at all.
   bool close_stdin = false;
