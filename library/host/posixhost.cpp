@@ -71,6 +71,11 @@ class PosixFile : public HostFile {
     if (at < 0) throw HostError(reason(name_));
     auto left = static_cast<std::uint64_t>(st.st_size - std::min(at, st.st_size));
     if (left <= keep) return 0;
+    // A file of a pseudo file system can claim a size that its contents do
+    // not have (4096 for every attribute under /sys): it is passed over only
+    // when the last byte its size claims is really there.
+    unsigned char lastbyte = 0;
+    if (::pread(fd_, &lastbyte, 1, st.st_size - 1) != 1) return 0;
     if (::lseek(fd_, static_cast<off_t>(st.st_size - static_cast<off_t>(keep)), SEEK_SET) < 0)
       throw HostError(reason(name_));
     return left - keep;

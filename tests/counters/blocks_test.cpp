@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,21 @@ TEST(Glyphtally, CountsARegularFileFromWhereItsOffsetStands) {
       EXPECT_EQ(count("glyphtally", dir, true, static_cast<off_t>(offset)), want);
     }
   }
+}
+
+// A file of a pseudo file system claims a size its contents do not have
+// (4096 for an attribute under /sys, whatever it holds): glyphtally counts
+// what reading it gives.
+TEST(Glyphtally, CountsAFileWhoseSizeIsNotItsContentsAsRead) {
+  const std::filesystem::path attribute = "/sys/devices/system/cpu/online";
+  std::ifstream in(attribute, std::ios::binary);
+  if (!in) GTEST_SKIP() << attribute << " is not there";
+  std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(std::filesystem::file_size(attribute), contents.size()) << "not a case in point";
+  RunOptions options;
+  options.stdin_file = attribute;
+  Result r = testsupport::run(program("glyphtally"), {}, options);
+  EXPECT_EQ(r.out, std::to_string(reference(contents).characters) + "\n");
 }
 
 }  // namespace
