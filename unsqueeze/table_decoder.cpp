@@ -140,6 +140,8 @@ class TableDecoder::Run {
   // goes the slow way, or until fewer than eight bytes are left in the block.
   // The state is copied into locals so that it stays in registers whatever
   // the compiler makes of the slow paths.
+  static constexpr std::size_t NO_ENTRY = ~std::size_t{0};
+
   void fast_run() {
     const std::uint8_t* const steps = steps_;
     const Symbols* const symbols = symbols_;
@@ -159,52 +161,12 @@ class TableDecoder::Run {
     bool pending = false;  // a mark's count is left to the slow way
     while (!slow && end - p >= 8) {
       refill(bits, nbits, p);
+      std::size_t marked = NO_ENTRY;
       for (unsigned k = 0; k < LOOKUPS_PER_REFILL; ++k) {
         std::size_t index = bits & TABLE_MASK;
         unsigned step = steps[index];
         if (step > BITS) {
-          if ((step & (ENDS | LONG)) != 0) {
-            slow = true;
-            break;
-          }
-          // An entry with a mark: its bytes, then the mark's count from the
-          // entry or from the bits after it, then a fresh refill.
-          const Mark& mark = marks[index];
-          unsigned char last = o == lit ? litlast : o[-1];
-          if (mark.sets_last) last = mark.last;
-          std::memcpy(o, &symbols[index], sizeof(Symbols));
-          o += symbols[index].count;
-          bits >>= step & BITS;
-          nbits -= step & BITS;
-          std::size_t repeat = mark.repeat;
-          bool literal = mark.ends_literal;
-          if (mark.open) {
-            if (nbits < TABLE_BITS) {
-              if (end - p < 8) {
-                pending = slow = true;
-                break;
-              }
-              refill(bits, nbits, p);
-            }
-            const First& count = firsts[bits & TABLE_MASK];
-            if (count.bits == 0 || count.symbol == END_SYMBOL) {
-              pending = slow = true;
-              break;
-            }
-            bits >>= count.bits;
-            nbits -= count.bits;
-            literal = count.symbol == 0;
-            repeat = literal ? 0 : copies(count.symbol);
-            *o = REPEAT_MARK;
-            o += literal;
-          }
-          if (literal) {
-            lit = o;
-            litlast = last;
-          } else {
-            std::memset(o, last, repeat);
-            o += repeat;
-          }
+          marked = index;
           break;
         }
         // The writer's buffer has room past the block for these stores.
@@ -212,6 +174,47 @@ class TableDecoder::Run {
         o += symbols[index].count;
         bits >>= step;
         nbits -= step;
+      }
+      // An entry that is not plain is taken here, outside the loop above,
+      // which stays as short as it was without marks: its bytes, then the
+      // mark's count from the entry or from the bits after it.
+      if (marked != NO_ENTRY) {
+        unsigned step = steps[marked];
+        const Mark& mark = marks[marked];
+        if ((step & (ENDS | LONG)) != 0) {
+          slow = true;
+        } else {
+          unsigned char last = mark.sets_last ? mark.last : last_before(o, lit, litlast);
+          std::memcpy(o, &symbols[marked], sizeof(Symbols));
+          o += symbols[marked].count;
+          bits >>= step & BITS;
+          nbits -= step & BITS;
+          std::size_t repeat = mark.repeat;
+          bool literal = mark.ends_literal;
+          if (mark.open) {
+            if (nbits < TABLE_BITS && end - p >= 8) refill(bits, nbits, p);
+            const First& count = firsts[bits & TABLE_MASK];
+            // A count whose bits are not all there yet, a long one and the
+            // end after a mark are walked the slow way.
+            pending = nbits < TABLE_BITS || count.bits == 0 || count.symbol == END_SYMBOL;
+            if (!pending) {
+              bits >>= count.bits;
+              nbits -= count.bits;
+              literal = count.symbol == 0;
+              repeat = literal ? 0 : copies(count.symbol);
+              *o = REPEAT_MARK;
+              o += literal;
+            }
+          }
+          if (literal) {
+            lit = o;
+            litlast = last;
+          } else if (!pending) {
+            std::memset(o, last, repeat);
+            o += repeat;
+          }
+          slow = pending;
+        }
       }
       // The stores of those lookups reach at most this far past the end of
       // the writer's block.
