@@ -89,7 +89,7 @@ printf 'text: %s (%d lines, %d bytes), %d repetitions each, median wall time\n' 
 printf 'ptx: %s\nbin: %s\n\n' "$(command -v ptx)" "$bindir"
 printf '%-36s %8.3f s\n' "rotix | sort | ixlay (pipes)" "$m_pipe"
 printf '%-36s %8.3f s\n' "LC_ALL=C ptx -w 79" "$m_ptx"
-printf '%-36s %8.2f   (goal: at most 0.5)\n\n' "ratio ours / ptx" \
+printf '%-36s %8.2f   (goal: at most 0.25)\n\n' "ratio ours / ptx" \
   "$(awk -v a="$m_pipe" -v b="$m_ptx" 'BEGIN { print a / b }')"
 printf 'stages one by one, each reading the file of the one before (%s bytes of rotations);\n' \
   "$(wc -c <"$rot")"

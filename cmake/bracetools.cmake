@@ -26,6 +26,10 @@ function(add_program name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  # An optimised program carries its C++ runtime: loading and relocating the
+  # shared one takes half a millisecond, most of a short run (a count taken
+  # from a file's size, a small sort).
+  target_link_options(${name} PRIVATE $<$<CONFIG:Release>:-static-libstdc++ -static-libgcc>)
   bracetools_warnings(${name})
   install(TARGETS ${name} RUNTIME DESTINATION ${ARG_DESTINATION})
 endfunction()

@@ -12,6 +12,8 @@
 //   getlinerun       one whole line of any length as raw bytes, where it lies
 //                    in the block when it can, for tools that go line by line
 //                    in bulk.
+//   skipchars        consume, unread, the characters of a regular file that
+//                    can be counted from its size: all but its last byte.
 //   putrun           write a run of raw bytes, as putcf would each of them.
 //   putstr           the text of a String.
 //   rebindin         makes the named file standard input, in place of the
@@ -30,6 +32,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -181,6 +184,12 @@ bool getlinebytes(std::string& buf, int fd);
 // (also the one supplied after a last line without it); empty at the end.
 // The bytes stay valid until the next read from fd.
 std::span<const unsigned char> getlinerun(int fd);
+// Consumes the characters of fd that the host can pass over without reading,
+// and returns how many: on a regular file every byte left but the last, which
+// is read as usual to tell whether a LINE_END must be supplied after it; on
+// anything else none. Each byte is one character, so getrun after it hands
+// out the rest just as it would have without the skip.
+std::int64_t skipchars(int fd);
 void putrun(std::span<const unsigned char> run, int fd);
 void putstr(const String& s, int fd);
 void rebindin(const String& name);

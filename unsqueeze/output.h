@@ -22,7 +22,9 @@ namespace detamp {
 class Writer {
  public:
   // Room past the block end that the table decoder may scribble into.
-  static constexpr std::size_t SLACK = 32;
+  static constexpr std::size_t SLACK = 1088;
+  // A run this short is stored whole, with one store of constant size.
+  static constexpr std::size_t SHORT_RUN = 32;
 
   explicit Writer(ByteSink& sink, std::size_t block_size = BLOCK_SIZE);
 
@@ -33,8 +35,8 @@ class Writer {
   // Puts `count` copies of one byte. A short run is stored whole into the
   // room past the block, with one store of constant size.
   void put_run(unsigned char byte, std::size_t count) {
-    if (count > SLACK) return put_long_run(byte, count);
-    std::memset(cursor(), byte, SLACK);
+    if (count > SHORT_RUN) return put_long_run(byte, count);
+    std::memset(cursor(), byte, SHORT_RUN);
     advance(count);
   }
   void flush_output();

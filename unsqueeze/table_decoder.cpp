@@ -14,6 +14,8 @@ constexpr std::uint64_t TABLE_MASK = (std::uint64_t{1} << TableDecoder::TABLE_BI
 constexpr unsigned REFILLED_BITS = 56;
 // ...enough for this many lookups before the next one.
 constexpr unsigned LOOKUPS_PER_REFILL = REFILLED_BITS / TableDecoder::TABLE_BITS;
+// The most copies a count makes: a count is a byte symbol.
+constexpr std::size_t MAX_REPEAT = 254;
 
 // Eight input bytes as one word, the first in the low bits.
 std::uint64_t load_le64(const unsigned char* p) {
@@ -31,17 +33,26 @@ void refill(std::uint64_t& bits, unsigned& nbits, const unsigned char*& p) {
   nbits |= REFILLED_BITS;
 }
 
+// The copies a count symbol makes of the byte before its mark: n in all with
+// that byte, and a count of 1 acts as 2.
+std::size_t copies(int count) { return count == 1 ? 1 : static_cast<std::size_t>(count) - 1; }
+
 }  // namespace
 
 TableDecoder::TableDecoder(const Header& header)
     : nodes_(header.nodes),
       steps_(std::size_t{1} << TABLE_BITS),
-      symbols_(std::size_t{1} << TABLE_BITS) {
+      symbols_(std::size_t{1} << TABLE_BITS),
+      marks_(std::size_t{1} << TABLE_BITS),
+      firsts_(std::size_t{1} << TABLE_BITS) {
   // read_header has checked that every child index is below the node count,
   // so the walks below stay inside the tree.
   for (std::size_t index = 0; index < steps_.size(); ++index) {
-    std::uint8_t bits = 0, flags = 0;
     Symbols& got = symbols_[index];
+    Mark& mark = marks_[index];
+    std::uint8_t bits = 0, flags = 0;  // bits: those of the symbols taken
+    bool counting = false;             // a mark waits for its count
+    unsigned markbits = 0;             // the bits up to and with that mark
     int node = 0;
     for (unsigned pos = 0; pos < TABLE_BITS;) {
       int child = nodes_[static_cast<std::size_t>(node)].child[(index >> pos++) & 1];
@@ -50,18 +61,46 @@ TableDecoder::TableDecoder(const Header& header)
         continue;
       }
       int symbol = ~child;
-      bits = static_cast<std::uint8_t>(pos);
       node = 0;
+      if (firsts_[index].bits == 0) firsts_[index] = {static_cast<std::int16_t>(symbol),
+                                                      static_cast<std::uint8_t>(pos)};
       if (symbol == END_SYMBOL) {
         flags |= ENDS;
         break;
       }
-      if (symbol == REPEAT_MARK) flags |= HAS_MARK;
-      got.symbol[got.count++] = static_cast<std::uint8_t>(symbol);
+      if (counting) {
+        // A mark is taken only with its count.
+        bits = static_cast<std::uint8_t>(pos);
+        counting = false;
+        flags |= MARKED;
+        if (symbol != 0) {
+          mark.repeat = static_cast<std::uint8_t>(copies(symbol));
+          mark.ends_literal = false;
+          break;  // the copies come after every byte of the entry
+        }
+        got.symbol[got.count++] = REPEAT_MARK;
+        mark.ends_literal = true;
+      } else if (symbol == REPEAT_MARK) {
+        counting = true;
+        markbits = pos;
+        continue;
+      } else {
+        bits = static_cast<std::uint8_t>(pos);
+        got.symbol[got.count++] = static_cast<std::uint8_t>(symbol);
+        mark.last = static_cast<std::uint8_t>(symbol);
+        mark.sets_last = true;
+        mark.ends_literal = false;
+      }
       if (got.count == MAX_SYMBOLS) break;
     }
+    // A mark whose count lies beyond the bits ends the entry.
+    if (counting && (flags & ENDS) == 0) {
+      bits = static_cast<std::uint8_t>(markbits);
+      flags |= MARKED;
+      mark.open = true;
+    }
     // A code longer than the table: the walk starts over from the root.
-    if (got.count == 0 && flags == 0) flags = LONG;
+    if (bits == 0 && flags == 0) flags = LONG;
     steps_[index] = static_cast<std::uint8_t>(bits | flags);
   }
 }
@@ -75,43 +114,59 @@ class TableDecoder::Run {
   Run(const TableDecoder& decoder, Reader& in, Writer& out)
       : steps_(decoder.steps_.data()),
         symbols_(decoder.symbols_.data()),
+        marks_(decoder.marks_.data()),
+        firsts_(decoder.firsts_.data()),
         nodes_(decoder.nodes_),
         in_(in),
         out_(out) {
     take_room();
   }
 
+  // A mark walked the slow way gets its count at once, so that the fast
+  // loop only ever starts at a symbol of its own.
   void restore() {
     for (;;) {
-      if (slow_step(plain_run())) return;
+      fast_run();
+      give_room();
+      bool ended = walk();
+      while (!ended && mark_pending_) ended = walk();
+      take_room();
+      if (ended) return;
     }
   }
 
  private:
+  // Decodes table entries, eight input bytes at a time, up to the first that
+  // goes the slow way, or until fewer than eight bytes are left in the block.
+  // The state is copied into locals so that it stays in registers whatever
+  // the compiler makes of the slow paths.
   static constexpr std::size_t NO_ENTRY = ~std::size_t{0};
 
-  // Decodes entries that are plain runs of byte symbols, eight input bytes at
-  // a time, and returns the index of the first entry that is not one, or
-  // NO_ENTRY when fewer than eight bytes are left in the block. The state is
-  // copied into locals so that it stays in registers whatever the compiler
-  // makes of the slow paths.
-  std::size_t plain_run() {
+  void fast_run() {
     const std::uint8_t* const steps = steps_;
     const Symbols* const symbols = symbols_;
+    const Mark* const marks = marks_;
+    const First* const firsts = firsts_;
     const unsigned char* const end = end_;
     const unsigned char* p = p_;
     std::uint64_t bits = bits_;
     unsigned nbits = nbits_;
     unsigned char* o = o_;
     unsigned char* ostop = ostop_;
-    std::size_t found = NO_ENTRY;
-    while (found == NO_ENTRY && end - p >= 8) {
+    // The byte a repeat copies is o[-1], unless o is at lit: then it is
+    // litlast (the start of the room counts as such a place).
+    unsigned char* lit = o;
+    unsigned char litlast = last_;
+    bool slow = false;
+    bool pending = false;  // a mark's count is left to the slow way
+    while (!slow && end - p >= 8) {
       refill(bits, nbits, p);
+      std::size_t marked = NO_ENTRY;
       for (unsigned k = 0; k < LOOKUPS_PER_REFILL; ++k) {
         std::size_t index = bits & TABLE_MASK;
         unsigned step = steps[index];
         if (step > BITS) {
-          found = index;
+          marked = index;
           break;
         }
         // The writer's buffer has room past the block for these stores.
@@ -120,22 +175,71 @@ class TableDecoder::Run {
         bits >>= step;
         nbits -= step;
       }
+      // An entry that is not plain is taken here, outside the loop above,
+      // which stays as short as it was without marks: its bytes, then the
+      // mark's count from the entry or from the bits after it.
+      if (marked != NO_ENTRY) {
+        unsigned step = steps[marked];
+        const Mark& mark = marks[marked];
+        if ((step & (ENDS | LONG)) != 0) {
+          slow = true;
+        } else {
+          unsigned char last = mark.sets_last ? mark.last : last_before(o, lit, litlast);
+          std::memcpy(o, &symbols[marked], sizeof(Symbols));
+          o += symbols[marked].count;
+          bits >>= step & BITS;
+          nbits -= step & BITS;
+          std::size_t repeat = mark.repeat;
+          bool literal = mark.ends_literal;
+          if (mark.open) {
+            if (nbits < TABLE_BITS && end - p >= 8) refill(bits, nbits, p);
+            const First& count = firsts[bits & TABLE_MASK];
+            // A count whose bits are not all there yet, a long one and the
+            // end after a mark are walked the slow way.
+            pending = nbits < TABLE_BITS || count.bits == 0 || count.symbol == END_SYMBOL;
+            if (!pending) {
+              bits >>= count.bits;
+              nbits -= count.bits;
+              literal = count.symbol == 0;
+              repeat = literal ? 0 : copies(count.symbol);
+              *o = REPEAT_MARK;
+              o += literal;
+            }
+          }
+          if (literal) {
+            lit = o;
+            litlast = last;
+          } else if (!pending) {
+            std::memset(o, last, repeat);
+            o += repeat;
+          }
+          slow = pending;
+        }
+      }
       // The stores of those lookups reach at most this far past the end of
       // the writer's block.
-      static_assert(LOOKUPS_PER_REFILL * sizeof(Symbols) <= Writer::SLACK);
+      static_assert(LOOKUPS_PER_REFILL * sizeof(Symbols) + 1 + MAX_REPEAT <= Writer::SLACK);
       if (o >= ostop) {
+        litlast = last_before(o, lit, litlast);
         o_ = o;
         give_room();
         take_room();
-        o = o_;
+        o = lit = o_;
         ostop = ostop_;
       }
     }
     p_ = p;
     bits_ = bits;
     nbits_ = nbits;
+    last_ = last_before(o, lit, litlast);
     o_ = o;
-    return found;
+    mark_pending_ = pending;
+  }
+
+  // The byte a repeat at o would copy.
+  static unsigned char last_before(const unsigned char* o, const unsigned char* lit,
+                                   unsigned char litlast) {
+    return o == lit ? litlast : o[-1];
   }
 
   void take_block(std::span<const unsigned char> block) {
@@ -147,13 +251,8 @@ class TableDecoder::Run {
     ostop_ = o_ + out_.room();
   }
   // Hands the bytes stored at o_ over to the writer, which writes out the
-  // blocks they fill. They are all byte symbols, so the last of them is the
-  // byte a repeat repeats.
-  void give_room() {
-    unsigned char* const taken = out_.cursor();  // o_ at the last take_room
-    if (o_ != taken) last_ = o_[-1];
-    out_.advance(static_cast<std::size_t>(o_ - taken));
-  }
+  // blocks they fill.
+  void give_room() { out_.advance(static_cast<std::size_t>(o_ - out_.cursor())); }
 
   // The next bit, as the walk takes it: a new byte when the buffer is empty,
   // and a new block when that one is used up.
@@ -173,38 +272,8 @@ class TableDecoder::Run {
     return bit;
   }
 
-  // Where plain_run stopped: the entry at index, which is not a plain run of
-  // byte symbols, or, for NO_ENTRY, one symbol walked from the root bit by
-  // bit. True at the end of the data.
-  bool slow_step(std::size_t index) {
-    give_room();
-    return (index == NO_ENTRY ? walk() : take_entry(index)) || count_and_go_on();
-  }
-
-  // Puts the symbols of a table entry through the run-length rules; a long
-  // code is walked from the root instead. True at the end of the data.
-  bool take_entry(std::size_t index) {
-    unsigned step = steps_[index];
-    if (step & LONG) return walk();
-    bits_ >>= step & BITS;
-    nbits_ -= step & BITS;
-    const Symbols& got = symbols_[index];
-    for (unsigned k = 0; k < got.count; ++k) put_symbol(got.symbol[k]);
-    return (step & ENDS) != 0 && finish();
-  }
-
-  // A REPEAT_MARK still waiting for its count gets it at once, so that the
-  // fast loop only ever starts at a plain symbol.
-  bool count_and_go_on() {
-    while (mark_pending_) {
-      if (end_ - p_ >= 8) refill(bits_, nbits_, p_);
-      bool ended = nbits_ >= TABLE_BITS ? take_entry(bits_ & TABLE_MASK) : walk();
-      if (ended) return true;
-    }
-    take_room();
-    return false;
-  }
-
+  // One symbol walked from the root bit by bit and put through the
+  // run-length rules. True at the end of the data.
   bool walk() {
     int node = 0;
     for (;;) {
@@ -227,7 +296,7 @@ class TableDecoder::Run {
       if (s == 0) {
         out_.put_byte(REPEAT_MARK);
       } else {
-        out_.put_run(last_, s == 1 ? 1 : static_cast<std::size_t>(s) - 1);
+        out_.put_run(last_, copies(s));
       }
     } else if (s == REPEAT_MARK) {
       mark_pending_ = true;
@@ -246,6 +315,8 @@ class TableDecoder::Run {
 
   const std::uint8_t* steps_;
   const Symbols* symbols_;
+  const Mark* marks_;
+  const First* firsts_;
   const std::array<Node, MAX_NODES>& nodes_;
   Reader& in_;
   Writer& out_;

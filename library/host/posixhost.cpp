@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,23 @@ class PosixFile : public HostFile {
     struct stat st;
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  }
+
+  std::uint64_t skip(std::uint64_t keep) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) throw HostError(reason(name_));
+    auto left = static_cast<std::uint64_t>(st.st_size - std::min(at, st.st_size));
+    if (left <= keep) return 0;
+    // A file of a pseudo file system can claim a size that its contents do
+    // not have (4096 for every attribute under /sys): it is passed over only
+    // when the last byte its size claims is really there.
+    unsigned char lastbyte = 0;
+    if (::pread(fd_, &lastbyte, 1, st.st_size - 1) != 1) return 0;
+    if (::lseek(fd_, static_cast<off_t>(st.st_size - static_cast<off_t>(keep)), SEEK_SET) < 0)
+      throw HostError(reason(name_));
+    return left - keep;
   }
 
   bool interactive() const override { return ::isatty(fd_) == 1; }

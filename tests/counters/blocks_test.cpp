@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,16 +78,29 @@ std::vector<Text> texts() {
   // Dense separators: every lane of every chunk counts at once.
   t.push_back({"all line ends", std::string(2 * BLOCK + 63, '\n')});
   t.push_back({"one-letter words", repeat("a ", BLOCK + 5) + "b"});
+  // The last byte decides whether a line end is supplied after it: a
+  // carriage return or a byte 26 there is data, and a line end is supplied.
+  t.push_back({"empty", ""});
+  t.push_back({"one byte", "x"});
+  t.push_back({"one line end", "\n"});
+  t.push_back({"CR LF lines", "one\r\ntwo\r\n"});
+  t.push_back({"a carriage return last", "one\r\ntwo\r"});
+  t.push_back({"a byte 26 last", "one\n\x1a"});
   return t;
 }
 
-std::string count(const char* prog, const TempDir& dir, bool from_pipe) {
+// The count of prog on the file text, read through a pipe or from the file
+// itself, which the program finds at offset (where a shell that has read part
+// of it leaves it; a pipe gets only the bytes from there).
+std::string count(const char* prog, const TempDir& dir, bool from_pipe, off_t offset = 0) {
   RunOptions options;
   options.cwd = dir.path();
-  if (from_pipe)
-    options.input = dir.read("text");
-  else
+  if (from_pipe) {
+    options.input = dir.read("text").substr(static_cast<std::size_t>(offset));
+  } else {
     options.stdin_file = dir / "text";
+    options.stdin_offset = offset;
+  }
   Result r = testsupport::run(program(prog), {}, options);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -103,6 +119,40 @@ TEST(Counters, CountAcrossBlocksAndLanesAsGetcWould) {
       EXPECT_EQ(count("glyphtally", dir, from_pipe), std::to_string(want.characters) + "\n");
     }
   }
+}
+
+// glyphtally counts a regular file from its size less the offset it finds
+// it at: the bytes a shell has read already are not counted, and a file read
+// to its end, or further, has nothing left.
+TEST(Glyphtally, CountsARegularFileFromWhereItsOffsetStands) {
+  const std::string text = mixed(3 * BLOCK + 11, 3) + "end";
+  TempDir dir;
+  dir.write("text", text);
+  const std::size_t size = text.size();
+  for (std::size_t offset : {std::size_t{1}, BLOCK, size - 3, size - 1, size, size + 10}) {
+    SCOPED_TRACE("offset " + std::to_string(offset));
+    std::string rest = offset < size ? text.substr(offset) : "";
+    std::string want = std::to_string(reference(rest).characters) + "\n";
+    EXPECT_EQ(count("glyphtally", dir, false, static_cast<off_t>(offset)), want);
+    if (offset <= size) {
+      EXPECT_EQ(count("glyphtally", dir, true, static_cast<off_t>(offset)), want);
+    }
+  }
+}
+
+// A file of a pseudo file system claims a size its contents do not have
+// (4096 for an attribute under /sys, whatever it holds): glyphtally counts
+// what reading it gives.
+TEST(Glyphtally, CountsAFileWhoseSizeIsNotItsContentsAsRead) {
+  const std::filesystem::path attribute = "/sys/devices/system/cpu/online";
+  std::ifstream in(attribute, std::ios::binary);
+  if (!in) GTEST_SKIP() << attribute << " is not there";
+  std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(std::filesystem::file_size(attribute), contents.size()) << "not a case in point";
+  RunOptions options;
+  options.stdin_file = attribute;
+  Result r = testsupport::run(program("glyphtally"), {}, options);
+  EXPECT_EQ(r.out, std::to_string(reference(contents).characters) + "\n");
 }
 
 }  // namespace

@@ -111,6 +111,24 @@ TEST(PosixHost, RedirectedInputIsRead) {
   EXPECT_EQ(dir.read("out"), "\ncba");
 }
 
+// A regular file is passed over from its offset up to the bytes to keep; a
+// device, which has no size to go by, is not.
+TEST(PosixHost, SkipPassesOverARegularFileOnly) {
+  testsupport::TempDir dir;
+  dir.write("in", "abcdef");
+  Argv a({});
+  toollib::PosixHost host(a.argc(), a.argv());
+  auto file = host.openread((dir / "in").string());
+  unsigned char buf[8];
+  EXPECT_EQ(file->read(buf, 2), 2u);
+  EXPECT_EQ(file->skip(1), 3u);
+  EXPECT_EQ(file->skip(1), 0u) << "one byte left";
+  ASSERT_EQ(file->read(buf, sizeof buf), 1u);
+  EXPECT_EQ(buf[0], 'f');
+  EXPECT_EQ(file->skip(0), 0u) << "at the end";
+  EXPECT_EQ(host.openread("/dev/zero")->skip(0), 0u);
+}
+
 struct SameCase {
   std::string_view name;
   bool outfirst;

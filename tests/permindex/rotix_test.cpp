@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/blackbox.h"
+#include "tests/support/run.h"
 
 namespace permindextest {
 
@@ -65,11 +66,19 @@ std::vector<Case> longlines() {
   for (int w = 0; w < 60; ++w)
     rotations += many.substr(5 * w) + "$" + many.substr(0, 5 * w) + "\n";
   const std::string huge(100000, 'z');
+  // Lines of 4096 bytes and more are rotated from the line itself rather
+  // than from a doubled copy, and scanned for words in stretches of 4096
+  // bytes: a word that crosses a stretch is still one word.
+  const std::string dots4094(4094, '.');
   return {
       rotix("AWordAcrossColumn99IsOneWord", dots + "wordacross\n", "wordacross$" + dots + "\n"),
       rotix("A300CharacterLineGivesOneRotationPerWord", many + "\n", rotations),
       rotix("AWordOf100000CharactersIsOneRotation", huge + " x\n",
             huge + " x$\nx$" + huge + " \n"),
+      rotix("ALineOf4096BytesEndingInAWord", dots4094 + "ab\n", "ab$" + dots4094 + "\n"),
+      rotix("ALineOf4097BytesEndingInAWord", dots4094 + ".ab\n", "ab$" + dots4094 + ".\n"),
+      rotix("AWordAcrossTheFirstStretchIsOneWord", dots4094 + "abcd e\n",
+            "abcd e$" + dots4094 + "\ne$" + dots4094 + "abcd \n"),
   };
 }
 
@@ -90,6 +99,30 @@ TEST(Rotix, RotatesEveryLineAtEachWordStart) { checkall(words()); }
 TEST(Rotix, TreatsBytes0And255AndHighBytesAsNonWordData) { checkall(bytes()); }
 
 TEST(Rotix, RotatesLongLinesWhole) { checkall(longlines()); }
+
+// A long line is held once, not once per word or doubled: a line of three
+// words and 16 MB may raise the peak resident memory by at most three times
+// its size over that of a short line. The sanitizer's quarantine, which keeps
+// freed memory resident, is turned off so that the program's own holding is
+// what is measured.
+TEST(Rotix, HoldsALongLineAtMostThreeTimes) {
+  constexpr std::size_t SIZE = 16 << 20;
+  TempDir dir;
+  std::string line = "ab " + std::string(SIZE - 9, 'x') + " cd\n";
+  dir.write("long", line);
+  dir.write("short", "ab xx cd\n");
+  auto peak = [&dir](const std::string& input) {
+    RunOptions options;
+    options.stdin_file = dir / input;
+    options.stdout_file = "/dev/null";
+    options.env = {"ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=1"};
+    Result r = run(program("rotix"), {}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.peak_kib;
+  };
+  long added = peak("long") - peak("short");
+  EXPECT_LE(added, static_cast<long>(3 * SIZE / 1024)) << "peak rise in KiB";
+}
 
 TEST(RotixAndIxlay, TakeNoArgumentsButScanTheCommandLine) { checkall(arguments()); }
 

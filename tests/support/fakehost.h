@@ -28,6 +28,7 @@ class FakeHost : public toollib::Host {
   std::size_t readsize = SIZE_MAX;           // most bytes handed over per read
   std::size_t reads = 0;                     // read requests served
   std::size_t writes = 0;                    // write requests served
+  std::size_t skips = 0;                     // skips that passed bytes over
   bool fullout = false;                      // standard output fails every write
   std::set<std::string> refused;             // names that can be neither opened nor created
   std::string privatedir;                    // set by useprivatedir, "private" then

@@ -61,6 +61,7 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
   if (!options.stdin_file.empty()) {
     int fd = open(options.stdin_file.c_str(), O_RDONLY | O_CLOEXEC);
     must(fd >= 0, "open");
+    must(lseek(fd, options.stdin_offset, SEEK_SET) == options.stdin_offset, "lseek");
     close(in[0]);
     in[0] = fd;
   }
@@ -157,8 +158,10 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
     }
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  r.peak_kib = usage.ru_maxrss;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }

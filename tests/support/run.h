@@ -2,6 +2,8 @@
 // directory and collects its stdout, stderr and exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ struct Result {
   std::string out;
   std::string err;
   int status = -1;  // exit status, or 128 + signal number
+  long peak_kib = 0;  // the program's peak resident memory in KiB
 };
 
 // Path of a program in the build's bin directory.
@@ -32,6 +35,7 @@ struct RunOptions {
   std::filesystem::path stdout_file;  // used when not empty
   bool stdout_append = false;         // stdout_file opened for appending, as ">>" does
   std::filesystem::path stdin_file;   // used instead of input when not empty
+  off_t stdin_offset = 0;             // where the program finds stdin_file's offset
   bool stdout_broken_pipe = false;
   // Start the program without that descriptor (0, 1 or 2) open at all.
   bool close_stdin = false;
