@@ -4,6 +4,11 @@
 // through Host and HostFile. PosixHost is the real one; tests use a fake.
 // A host service that fails throws HostError, whose text is one line naming
 // the file and the reason ("out: No space left on device").
+//
+// Threads: openread, openwrite, deletefile, renamefile, openlimit and
+// processors may be called from several threads at once; the other Host
+// services belong to the thread that runs the program's frame. A HostFile
+// is used by one thread at a time (any thread, and it may be handed on).
 #pragma once
 
 #include <cstddef>
@@ -76,6 +81,8 @@ class Host {
   // How many files the program may have open at once, the standard streams
   // included.
   virtual std::size_t openlimit() = 0;
+  // How many processors the program may run on (its affinity), at least 1.
+  virtual unsigned processors() = 0;
 };
 
 // The host every library routine uses; set by the program frame (or a test).
@@ -109,6 +116,7 @@ class PosixHost : public Host {
   void renamefile(const std::string& from, const std::string& to) override;
   void useprivatedir() override;
   std::size_t openlimit() override;
+  unsigned processors() override;
 
  private:
   // Where a name given to openread, openwrite, deletefile or renamefile lies.

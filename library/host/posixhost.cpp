@@ -5,13 +5,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace toollib {
@@ -185,6 +188,14 @@ std::size_t PosixHost::openlimit() {
   return static_cast<std::size_t>(rl.rlim_cur);
 }
 
+unsigned PosixHost::processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  // A machine with more processors than a cpu_set_t holds fails the call.
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return std::max(std::thread::hardware_concurrency(), 1u);
+  return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+}
+
 std::vector<std::string> PosixHost::listfiles() {
   std::vector<std::string> names;
   DIR* dir = ::opendir(".");
@@ -203,11 +214,6 @@ std::vector<std::string> PosixHost::listfiles() {
     throw HostError(reason("."));
   }
   return names;
-}
-
-int run_filter(int argc, char** argv, void (*body)()) {
-  PosixHost h(argc, argv);
-  return run_filter(h, body);
 }
 
 }  // namespace toollib

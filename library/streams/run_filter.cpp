@@ -47,4 +47,9 @@ int run_filter(Host& h, void (*body)()) {
   }
 }
 
+int run_filter(int argc, char** argv, void (*body)()) {
+  PosixHost h(argc, argv);
+  return run_filter(h, body);
+}
+
 }  // namespace toollib
