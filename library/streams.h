@@ -115,6 +115,10 @@ void flush(int fd);
 // gathered; a last line without LINE_END is given one, as getcf does. The
 // room a long line was gathered in is given back once the next line is
 // asked for, so memory follows the lines in hand, not the longest seen.
+// Its block, like a BlockWriter's, is not page-aligned as the descriptor
+// table's are: many threads making and freeing aligned blocks leave the
+// allocator's heaps fragmented (a sort of a million lines peaked at 26 MB
+// instead of 5 MB), and at this size alignment gains nothing measurable.
 class LineReader {
  public:
   explicit LineReader(std::unique_ptr<HostFile> file);
@@ -125,7 +129,7 @@ class LineReader {
 
  private:
   std::unique_ptr<HostFile> file_;
-  detail::Block block_;
+  std::unique_ptr<unsigned char[]> block_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::string gathered_;
@@ -144,7 +148,7 @@ class BlockWriter {
  private:
   void drain();
   std::unique_ptr<HostFile> file_;
-  detail::Block block_;
+  std::unique_ptr<unsigned char[]> block_;
   std::size_t used_ = 0;
 };
 

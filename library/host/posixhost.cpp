@@ -5,6 +5,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +23,9 @@
 namespace toollib {
 
 namespace {
+
+// Bytes from which an allocation gets memory of its own from the system.
+constexpr int LARGE_ALLOCATION = 1 << 17;
 
 std::string reason(const std::string& name) { return name + ": " + std::strerror(errno); }
 
@@ -88,6 +94,15 @@ class PosixFile : public HostFile {
 // messages meant for the console. Standard output remembers that it was
 // closed: a result written there would be lost, so writing it must fail.
 PosixHost::PosixHost(int argc, char** argv) : args_(argv + (argc > 0 ? 1 : 0), argv + argc) {
+#ifdef M_MMAP_THRESHOLD
+  // A buffer that grew for a long line is given back to the system when it
+  // goes. The allocator would otherwise raise its threshold for that after
+  // the first such buffer is freed and keep later ones in the heap of the
+  // thread that freed them: sort's workers then held several times the
+  // longest line each (an input with 4 MiB lines peaked at 94 MB, 18 MB
+  // with the threshold kept).
+  ::mallopt(M_MMAP_THRESHOLD, LARGE_ALLOCATION);
+#endif
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     ::open("/dev/null", O_RDWR);  // the lower descriptors are open, so it takes fd
