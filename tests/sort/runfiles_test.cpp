@@ -3,11 +3,8 @@
 // read-only working directory does not matter, and the directory is gone
 // after every end: normal, a message, a write failure, and each cleanup
 // signal, after which the signal takes its default effect.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -138,44 +135,6 @@ TEST(SortRunFiles, AReaderThatIsGoneEndsSortBySigpipeAndLeavesNothing) {
   EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
 }
 
-// The program started under a limit of its own (open files, file size), with
-// a signal ignored or not; waits for it and gives its status as run() does.
-struct Limited {
-  int resource;
-  rlim_t limit;
-  bool ignore_sigxfsz = false;
-};
-
-testsupport::Result runlimited(const Place& p, const std::string& input, const Limited& l) {
-  testsupport::TempDir io;
-  io.write("in", input);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = ::open((io.path() / "in").c_str(), O_RDONLY);
-    int out = ::open((io.path() / "out").c_str(), O_WRONLY | O_CREAT, 0666);
-    int err = ::open((io.path() / "err").c_str(), O_WRONLY | O_CREAT, 0666);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    if (chdir(p.cwd.path().c_str()) != 0) _exit(126);
-    setenv("TMPDIR", p.tmp.path().c_str(), 1);
-    signal(SIGXFSZ, l.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
-    struct rlimit rl = {l.limit, l.limit};
-    setrlimit(l.resource, &rl);
-    std::string prog = testsupport::program("sort").string();
-    execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  testsupport::Result r;
-  r.out = io.read("out");
-  r.err = io.read("err");
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
-
 // With few descriptors the run files cannot be had: the run file's name and
 // the library's message, status 1, and still no run file left. 1500 lines
 // make runs 1 to 5, merged from memory into run 7, and an empty run 6; the
@@ -198,7 +157,9 @@ TEST(SortRunFiles, ARunFileThatCannotBeHadIsNamedAndNothingIsLeft) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Place p;
-    testsupport::Result r = runlimited(p, lines(1500), {RLIMIT_NOFILE, c.files});
+    testsupport::RunOptions o = p.options(lines(1500));
+    o.open_files_limit = c.files;
+    testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.want);
     EXPECT_EQ(r.out, "");
@@ -211,7 +172,9 @@ TEST(SortRunFiles, ARunFileThatCannotBeHadIsNamedAndNothingIsLeft) {
 // directory, five inputs and an output) is no failure, however many wait.
 TEST(SortRunFiles, AnOpenFileLimitThatOneMergeFitsIsNoFailure) {
   Place p;
-  testsupport::Result r = runlimited(p, lines(20000), {RLIMIT_NOFILE, 10});
+  testsupport::RunOptions o = p.options(lines(20000));
+  o.open_files_limit = 10;
+  testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(r.out == ascending(20000));
@@ -222,11 +185,14 @@ TEST(SortRunFiles, AnOpenFileLimitThatOneMergeFitsIsNoFailure) {
 // when sort was started with it ignored, the failed write is reported.
 TEST(SortRunFiles, AFileSizeLimitLeavesNothing) {
   Place p;
-  testsupport::Result killed = runlimited(p, lines(280), {RLIMIT_FSIZE, 2048});
+  testsupport::RunOptions o = p.options(lines(280));
+  o.filesize_limit = 2048;
+  testsupport::Result killed = testsupport::run(testsupport::program("sort"), {}, o);
   EXPECT_EQ(killed.status, 128 + SIGXFSZ);
   EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
 
-  testsupport::Result failed = runlimited(p, lines(280), {RLIMIT_FSIZE, 2048, true});
+  o.ignored_signals = {SIGXFSZ};
+  testsupport::Result failed = testsupport::run(testsupport::program("sort"), {}, o);
   EXPECT_EQ(failed.status, 1);
   EXPECT_NE(failed.err.find(": File too large\n"), std::string::npos) << failed.err;
   EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << "one line";
@@ -239,25 +205,9 @@ TEST(SortRunFiles, EachCleanupSignalRemovesTheRunFilesFirst) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
     SCOPED_TRACE(strsignal(sig));
     Place p;
-    int in[2];
-    ASSERT_EQ(pipe(in), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      int null = ::open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      ::close(in[0]);
-      ::close(in[1]);
-      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(s, SIG_DFL);
-      if (chdir(p.cwd.path().c_str()) != 0) _exit(126);
-      setenv("TMPDIR", p.tmp.path().c_str(), 1);
-      std::string prog = testsupport::program("sort").string();
-      execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ::close(in[0]);
+    testsupport::Started sort = testsupport::spawn(testsupport::program("sort"), {}, p.options());
     std::string text = lines(3100);
-    ASSERT_EQ(write(in[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ASSERT_EQ(write(sort.in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     // Wait for the private directory and two run files in it: 3100 lines
     // are eleven runs, and the first two groups of five are written.
     bool ready = false;
@@ -266,11 +216,9 @@ TEST(SortRunFiles, EachCleanupSignalRemovesTheRunFilesFirst) {
       ready = entries(p.tmp.path()).size() >= 3;
     }
     EXPECT_TRUE(ready) << "run files appeared";
-    kill(pid, sig);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ::close(in[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    kill(sort.pid, sig);
+    testsupport::Result r = testsupport::finish(sort);
+    EXPECT_EQ(r.status, 128 + sig);
     EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
   }
 }
