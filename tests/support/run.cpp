@@ -98,6 +98,9 @@ Started spawn(const std::filesystem::path& prog, const std::vector<std::string>&
     if (options.close_stdin) close(0);
     if (options.close_stdout) close(1);
     if (options.close_stderr) close(2);
+    // Nothing else the test process holds open reaches the program, so that
+    // a limit on open files is the program's own.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
     signal(SIGPIPE, SIG_DFL);
     for (auto& e : env) putenv(e.data());
     for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
