@@ -70,6 +70,7 @@ void sort() {
   Failures failures;
   RunPhase made = runphase(key, workers, failures);
   std::int64_t lastrun = mergephase(key, made, workers, failures);
+  if (lastrun == 0) return;
   // The last run is opened with mustopen: a failure is reported, never read
   // through FD_FAILED.
   toollib::String name(runname(lastrun));

@@ -1,6 +1,7 @@
 // The merge phase: the merges of the plan that are not groups, each given to
 // the workers in the sequential order once its inputs are complete, with at
-// most a few waiting at a time; the last one is done by the main thread.
+// most a few waiting at a time; the last one is done by the main thread,
+// straight into standard output.
 #include <set>
 #include <vector>
 
@@ -66,10 +67,21 @@ bool openruns(const Merge& merge, std::vector<toollib::LineReader>& input,
   return true;
 }
 
-// Merges the inputs of merge into sink, or into its run file when there is
-// no sink; the output is complete and closed before the inputs and their run
-// files go (a streamed input has none). Failures are noted under the merge's
-// output run, its place in the sequential order.
+// Standard output, through the descriptor table: the last merge, on the
+// main thread, writes there instead of to a last run file that would only
+// be copied.
+struct StandardOutput {
+  void put(std::string_view line) {
+    toollib::putrun({reinterpret_cast<const unsigned char*>(line.data()), line.size()},
+                    toollib::FD_STDOUT);
+  }
+};
+
+// Merges the inputs of merge into sink, into standard output for the last
+// merge, or else into its run file; the output is complete (and a file
+// closed) before the inputs and their run files go (a streamed input has
+// none). Failures are noted under the merge's output run, its place in the
+// sequential order.
 void mergefiles(Key key, const Merge& merge, Failures& failures,
                 std::unique_ptr<toollib::HostFile> sink,
                 std::unique_ptr<toollib::HostFile> source) {
@@ -78,13 +90,19 @@ void mergefiles(Key key, const Merge& merge, Failures& failures,
     std::vector<toollib::LineReader> input;
     input.reserve(MERGE_WIDTH);
     if (!openruns(merge, input, std::move(source), failures)) return;
-    std::optional<toollib::BlockWriter> output;
-    if (sink)
-      output.emplace(std::move(sink));
-    else if (!(output = newrun(merge.out, failures)))
-      return;
-    mergeruns(key, std::span<toollib::LineReader>(input), *output);
-    output->close();
+    std::span<toollib::LineReader> runs(input);
+    if (merge.kind == Merge::LAST) {
+      StandardOutput out;
+      mergeruns(key, runs, out);
+    } else {
+      std::optional<toollib::BlockWriter> output;
+      if (sink)
+        output.emplace(std::move(sink));
+      else if (!(output = newrun(merge.out, failures)))
+        return;
+      mergeruns(key, runs, *output);
+      output->close();
+    }
     for (std::int64_t run = merge.first; run <= merge.last; ++run) {
       input[static_cast<std::size_t>(run - merge.first)].close();
       if (!(streamed && run == merge.last)) toollib::host().deletefile(runname(run));
@@ -135,7 +153,10 @@ std::int64_t mergephase(Key key, const RunPhase& made, Workers& workers, Failure
     }
   }
   failures.raise();
-  return plan.lastrun();
+  // Without a last merge (a single run, or one group of five) the one run
+  // left is still to be copied.
+  bool written = plan.count() > plan.groups();
+  return written ? 0 : plan.lastrun();
 }
 
 }  // namespace sorttool

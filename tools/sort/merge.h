@@ -48,12 +48,13 @@ inline void siftdown(Key key, Heap& heap, int n, const Slots& slot) {
   }
 }
 
-// Merges the runs of input (at most MERGE_WIDTH) into out. The first lines
+// Merges the runs of input (at most MERGE_WIDTH) into out (a
+// toollib::BlockWriter, or anything else with put). The first lines
 // are ordered by the run sort, which leaves a heap; then the smallest line
 // is written and replaced by the next of its run, or, when that run is done,
 // by the last heap entry.
-template <class Source>
-void mergeruns(Key key, std::span<Source> input, toollib::BlockWriter& out) {
+template <class Source, class Output>
+void mergeruns(Key key, std::span<Source> input, Output& out) {
   Slots slot;
   Heap heap{};
   int n = 0;

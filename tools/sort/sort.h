@@ -12,8 +12,9 @@
 // reached by a group's merged output rather than by its first run's file),
 // that point is reported. Only the carriers differ: the five runs of each
 // first merge are merged straight from memory into one run file, never
-// written to files of their own, and the merge before the last streams into
-// the last through memory. Worker threads reach run files through the host
+// written to files of their own, the merge before the last streams into
+// the last through memory, and the last writes standard output, not a last
+// run file to be copied there. Worker threads reach run files through the host
 // alone (the library's descriptor table belongs to the main thread), each
 // with blocks of its own.
 #pragma once
@@ -190,7 +191,9 @@ struct RunPhase {
 // five, the first runs / MERGE_WIDTH groups, was merged straight from
 // memory, group g into run runs + g; the rest are in their own run files.
 RunPhase runphase(Key key, Workers& workers, Failures& failures);
-// Does the merges still to do until one run is left; returns its number.
+// Does the merges still to do, the last of them into standard output.
+// Returns the number of the run still to be copied there when there was no
+// last merge to do (a single run, or one group), else 0.
 std::int64_t mergephase(Key key, const RunPhase& made, Workers& workers, Failures& failures);
 
 // The body: the key from the command line, then the run and merge phases on
