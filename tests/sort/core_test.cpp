@@ -4,6 +4,7 @@
 // worker, must end sort with the one failure and never hang.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -25,8 +26,8 @@ TEST(MergePlan, ListsTheMergesOfTheModelsQueue) {
   for (long runs = 1; runs <= 700; ++runs) {
     SCOPED_TRACE(testing::Message() << runs << " runs");
     std::vector<sorttest::Model::MergeStep> steps = sorttest::Model::mergesteps(runs);
-    for (bool streaming : {false, true}) {
-      MergePlan plan(runs, streaming);
+    for (std::int64_t streams : {0, 1, 5}) {
+      MergePlan plan(runs, streams);
       ASSERT_EQ(plan.count(), static_cast<std::int64_t>(steps.size()));
       EXPECT_EQ(plan.lastrun(), steps.empty() ? 1 : steps.back().output);
       for (std::int64_t m = 1; m <= plan.count(); ++m) {
@@ -43,23 +44,32 @@ TEST(MergePlan, ListsTheMergesOfTheModelsQueue) {
 }
 
 // Groups are the merges of five runs that the run phase makes (their inputs
-// are all original runs); the final merge is the last; the one before it
-// streams when streaming is allowed and it is not a group.
+// are all original runs); the final merge is the last; of the merges whose
+// output is an input of the last, the newest ones stream, as many as
+// allowed, unless they are groups.
 TEST(MergePlan, GivesEachMergeItsKind) {
   for (long runs = 1; runs <= 700; ++runs) {
     SCOPED_TRACE(testing::Message() << runs << " runs");
-    for (bool streaming : {false, true}) {
-      MergePlan plan(runs, streaming);
+    std::vector<sorttest::Model::MergeStep> steps = sorttest::Model::mergesteps(runs);
+    for (std::int64_t streams : {0, 1, 2, 5}) {
+      SCOPED_TRACE(testing::Message() << streams << " streams");
+      MergePlan plan(runs, streams);
       std::int64_t groups = 0;
+      std::vector<long> tolast = steps.empty() ? std::vector<long>{} : steps.back().inputs;
       for (std::int64_t m = 1; m <= plan.count(); ++m) {
         Merge merge = plan.at(m);
-        bool group = merge.last <= runs && merge.last - merge.first + 1 == sorttool::MERGE_WIDTH;
+        const sorttest::Model::MergeStep& step = steps[static_cast<std::size_t>(m - 1)];
+        bool group = step.inputs.back() <= runs && step.inputs.size() == sorttool::MERGE_WIDTH;
         if (group) ++groups;
-        Merge::Kind want = group                                       ? Merge::GROUP
-                           : m == plan.count()                         ? Merge::LAST
-                           : streaming && m == plan.count() - 1        ? Merge::STREAMED
-                                                                       : Merge::FILES;
+        auto newest = std::find(tolast.rbegin(), tolast.rend(), step.output);
+        bool streams_to_last = m != plan.count() && newest != tolast.rend() &&
+                               newest - tolast.rbegin() < streams;
+        Merge::Kind want = group             ? Merge::GROUP
+                           : m == plan.count() ? Merge::LAST
+                           : streams_to_last   ? Merge::STREAMED
+                                               : Merge::FILES;
         EXPECT_EQ(merge.kind, want) << "merge " << m;
+        EXPECT_EQ(plan.streamed(step.output), want == Merge::STREAMED) << "merge " << m;
       }
       EXPECT_EQ(plan.groups(), groups);
     }
@@ -100,10 +110,11 @@ Outcome sortonfake(testsupport::FakeHost& h) {
 }
 
 // 60,000 lines make 201 runs (the last one empty): groups 1..40 make runs
-// 202..241, then merges 41..50 make runs 242..251, of which 49 streams into
-// 50, the last. The run file that cannot be written is a group's, several
-// merges' and the last one's; merges 48 and 49 are then still writing, 49
-// into a stream that is full or about to be, while the failure ends the
+// 202..241, then merges 41..50 make runs 242..251; the last, 50, takes runs
+// 246..250, and with four processors merges 46..49 stream into it. The run
+// file that cannot be written is a group's and several merges', the last
+// ones feeding merge 46, 47 or 49 while the merges before them still write,
+// into streams that are full or about to be, while the failure ends the
 // merge phase.
 TEST(SortCore, ARunFileThatCannotBeWrittenEndsSortWithoutAHang) {
   const std::string input = scrambled(60000);
@@ -114,7 +125,7 @@ TEST(SortCore, ARunFileThatCannotBeWrittenEndsSortWithoutAHang) {
   ASSERT_EQ(ok.status, 0) << ok.err;
   ASSERT_TRUE(ok.out == want) << "the plain run sorts as the model does";
 
-  for (int run : {1, 6, 242, 246, 248, 249, 251}) {
+  for (int run : {1, 6, 242, 243, 244, 245}) {
     for (bool atclose : {false, true}) {
       SCOPED_TRACE(testing::Message() << "stemp" << run << (atclose ? ", at close" : ""));
       testsupport::FakeHost h;
@@ -123,7 +134,7 @@ TEST(SortCore, ARunFileThatCannotBeWrittenEndsSortWithoutAHang) {
       (atclose ? h.badclose : h.fullfiles).insert(name);
       Outcome r = sortonfake(h);
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, "");
+      EXPECT_TRUE(r.out.empty());
       EXPECT_EQ(r.err, name + (atclose ? ": Input/output error\n" : ": No space left on device\n"));
     }
   }
@@ -131,14 +142,14 @@ TEST(SortCore, ARunFileThatCannotBeWrittenEndsSortWithoutAHang) {
 
 // Out of memory on a worker is a failure like any other: one line, status 1.
 TEST(SortCore, MemoryRunningOutOnAWorkerIsOneLine) {
-  for (int run : {1, 242, 251}) {
+  for (int run : {1, 242, 245}) {
     SCOPED_TRACE(testing::Message() << "creating stemp" << run);
     testsupport::FakeHost h;
     h.input = scrambled(60000);
     h.nomemory.insert("private/" + sorttool::runname(run));
     Outcome r = sortonfake(h);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(r.err, "Cannot allocate memory\n");
   }
 }

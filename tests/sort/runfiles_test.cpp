@@ -138,31 +138,35 @@ TEST(SortRunFiles, AReaderThatIsGoneEndsSortBySigpipeAndLeavesNothing) {
 // With few descriptors the run files cannot be had: the run file's name and
 // the library's message, status 1, and still no run file left. 1500 lines
 // make runs 1 to 5, merged from memory into run 7, and an empty run 6; the
-// merge of runs 6 and 7 makes run 8. Descriptors 0 to 3 are the standard
-// streams and the private directory.
+// last merge, of runs 6 and 7, writes standard output. 7500 lines make 25
+// runs merged from memory five at a time into runs 27 to 31, and an empty
+// run 26; merge 6 takes runs 26 to 30 into run 32, and the last takes 31
+// and 32. Descriptors 0 to 3 are the standard streams and the private
+// directory.
 TEST(SortRunFiles, ARunFileThatCannotBeHadIsNamedAndNothingIsLeft) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to report with";
 #endif
   struct Case {
     std::string name;
+    int lines;
     rlim_t files;  // descriptors 0..files-1
     std::string want;
   };
   const Case cases[] = {
-      {"no descriptor for the first run file", 4, "stemp1: cannot create file\n"},
-      {"one descriptor: the second input of the merge", 5, "stemp7: cannot open file\n"},
-      {"two descriptors: the output of the merge", 6, "stemp8: cannot create file\n"},
+      {"no descriptor for the first run file", 1500, 4, "stemp1: cannot create file\n"},
+      {"one descriptor: the second input of the last merge", 1500, 5, "stemp7: cannot open file\n"},
+      {"five descriptors: the output of a merge of five", 7500, 9, "stemp32: cannot create file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Place p;
-    testsupport::RunOptions o = p.options(lines(1500));
+    testsupport::RunOptions o = p.options(lines(c.lines));
     o.open_files_limit = c.files;
     testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.want);
-    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
   }
 }

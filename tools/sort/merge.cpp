@@ -2,6 +2,8 @@
 // the workers in the sequential order once its inputs are complete, with at
 // most a few waiting at a time; the last one is done by the main thread,
 // straight into standard output.
+#include <algorithm>
+#include <array>
 #include <set>
 #include <vector>
 
@@ -47,13 +49,16 @@ class Pending {
   std::set<std::int64_t> merges_;
 };
 
-// Opens the input runs of merge, the newest from source when there is one.
-// False, with the failure noted under the merge's output, when a run file
-// cannot be opened.
-bool openruns(const Merge& merge, std::vector<toollib::LineReader>& input,
-              std::unique_ptr<toollib::HostFile> source, Failures& failures) {
+// The ends a merge reads from instead of run files, by input (run - first).
+using Sources = std::array<std::unique_ptr<toollib::HostFile>, MERGE_WIDTH>;
+
+// Opens the input runs of merge, each from its source when it has one.
+// False, with the failure noted, when a run file cannot be opened.
+bool openruns(const Merge& merge, std::vector<toollib::LineReader>& input, Sources& sources,
+              Failures& failures) {
   for (std::int64_t run = merge.first; run <= merge.last; ++run) {
-    if (source && run == merge.last) {
+    std::unique_ptr<toollib::HostFile>& source = sources[static_cast<std::size_t>(run - merge.first)];
+    if (source) {
       input.emplace_back(std::move(source));
       continue;
     }
@@ -83,13 +88,13 @@ struct StandardOutput {
 // none). Failures are noted under the merge's output run, its place in the
 // sequential order.
 void mergefiles(Key key, const Merge& merge, Failures& failures,
-                std::unique_ptr<toollib::HostFile> sink,
-                std::unique_ptr<toollib::HostFile> source) {
+                std::unique_ptr<toollib::HostFile> sink, Sources sources = {}) {
   attempt(merge.out, failures, [&] {
-    bool streamed = source != nullptr;
+    std::array<bool, MERGE_WIDTH> streamed{};
+    for (std::size_t k = 0; k < MERGE_WIDTH; ++k) streamed[k] = sources[k] != nullptr;
     std::vector<toollib::LineReader> input;
     input.reserve(MERGE_WIDTH);
-    if (!openruns(merge, input, std::move(source), failures)) return;
+    if (!openruns(merge, input, sources, failures)) return;
     std::span<toollib::LineReader> runs(input);
     if (merge.kind == Merge::LAST) {
       StandardOutput out;
@@ -103,9 +108,9 @@ void mergefiles(Key key, const Merge& merge, Failures& failures,
       mergeruns(key, runs, *output);
       output->close();
     }
-    for (std::int64_t run = merge.first; run <= merge.last; ++run) {
-      input[static_cast<std::size_t>(run - merge.first)].close();
-      if (!(streamed && run == merge.last)) toollib::host().deletefile(runname(run));
+    for (std::size_t k = 0; k < input.size(); ++k) {
+      input[k].close();
+      if (!streamed[k]) toollib::host().deletefile(runname(merge.first + static_cast<std::int64_t>(k)));
     }
   });
 }
@@ -114,7 +119,11 @@ void mergefiles(Key key, const Merge& merge, Failures& failures,
 
 std::int64_t mergephase(Key key, const RunPhase& made, Workers& workers, Failures& failures) {
   std::int64_t runs = made.runs;
-  MergePlan plan(runs, workers.size() >= 2);
+  // Each streaming merge holds a worker until the last merge, which needs
+  // them all at once, is under way: so no more of them than workers, and
+  // none with one worker.
+  std::int64_t streams = workers.size() >= 2 ? std::min<std::int64_t>(workers.size(), MERGE_WIDTH) : 0;
+  MergePlan plan(runs, streams);
   Pending pending;
   std::size_t most = jobsallowed(PENDING_PER_WORKER * workers.size(), made.longest);
   // A run is complete once the run phase made it or the merge that makes it
@@ -123,31 +132,43 @@ std::int64_t mergephase(Key key, const RunPhase& made, Workers& workers, Failure
     return run <= runs + plan.groups() || !pending.holds(run - runs);
   };
   {
-    // The stream goes before the workers are waited for: whatever end is
-    // still held is released first, so a merge blocked writing into it
+    // The streams go before the workers are waited for: whatever ends are
+    // still held are released first, so a merge blocked writing into one
     // goes on.
     Drain<Workers> drain{workers};
-    Stream stream(STREAM_SIZE);
+    std::vector<std::unique_ptr<Stream>> stream(MERGE_WIDTH);
     for (std::int64_t m = plan.groups() + 1; m <= plan.count(); ++m) {
       Merge merge = plan.at(m);
-      bool reading = merge.kind == Merge::LAST && plan.at(m - 1).kind == Merge::STREAMED;
+      // A streaming merge, and the last, do not wait for a place among the
+      // pending: the streaming ones already there block until the last one
+      // reads.
+      bool placed = merge.kind == Merge::LAST || merge.kind == Merge::STREAMED;
       workers.waituntil([&] {
         if (failures.any()) return true;
-        for (std::int64_t run = merge.first; run <= (reading ? merge.last - 1 : merge.last); ++run)
-          if (!complete(run)) return false;
-        return merge.kind == Merge::LAST || pending.size() < most;
+        for (std::int64_t run = merge.first; run <= merge.last; ++run)
+          if (!(merge.kind == Merge::LAST && plan.streamed(run)) && !complete(run)) return false;
+        return placed || pending.size() < most;
       });
       if (failures.any()) break;
       if (merge.kind == Merge::LAST) {
-        mergefiles(key, merge, failures, nullptr, reading ? stream.takereader() : nullptr);
+        Sources sources;
+        for (std::int64_t run = merge.first; run <= merge.last; ++run) {
+          auto k = static_cast<std::size_t>(run - merge.first);
+          if (plan.streamed(run)) sources[k] = stream[k]->takereader();
+        }
+        mergefiles(key, merge, failures, nullptr, std::move(sources));
         break;
       }
       // A job must be copyable; the writing end travels in a shared holder.
-      auto sink = std::make_shared<std::unique_ptr<toollib::HostFile>>(
-          merge.kind == Merge::STREAMED ? stream.takewriter() : nullptr);
+      auto sink = std::make_shared<std::unique_ptr<toollib::HostFile>>();
+      if (merge.kind == Merge::STREAMED) {
+        auto k = static_cast<std::size_t>(merge.out - plan.at(plan.count()).first);
+        stream[k] = std::make_unique<Stream>(STREAM_SIZE);
+        *sink = stream[k]->takewriter();
+      }
       pending.add(m);
       workers.submit([key, merge, sink, &failures, &pending] {
-        mergefiles(key, merge, failures, std::move(*sink), nullptr);
+        mergefiles(key, merge, failures, std::move(*sink));
         pending.done(merge.number);
       });
     }

@@ -6,12 +6,18 @@
 
 namespace sorttool {
 
-MergePlan::MergePlan(std::int64_t runs, bool streaming)
+MergePlan::MergePlan(std::int64_t runs, std::int64_t streams)
     : runs_(runs),
       count_((runs - 1 + MERGE_WIDTH - 2) / (MERGE_WIDTH - 1)),
       groups_(runs / MERGE_WIDTH),
-      // A stream needs a merge before the last that is not a group.
-      streaming_(streaming && count_ - 1 > groups_) {}
+      firststreamed_(lastrun() + 1) {
+  if (count_ <= groups_) return;  // no last merge beyond the groups
+  // The last merge's inputs are runs 5(count - 1) + 1 .. lastrun() - 1; of
+  // these, the newest streams ones that are neither original runs nor
+  // groups' outputs stream.
+  std::int64_t first = MERGE_WIDTH * (count_ - 1) + 1;
+  firststreamed_ = std::max({first, lastrun() - streams, runs_ + groups_ + 1});
+}
 
 Merge MergePlan::at(std::int64_t m) const {
   Merge merge;
@@ -23,11 +29,13 @@ Merge MergePlan::at(std::int64_t m) const {
     merge.kind = Merge::GROUP;
   else if (m == count_)
     merge.kind = Merge::LAST;
-  else if (streaming_ && m == count_ - 1)
+  else if (streamed(merge.out))
     merge.kind = Merge::STREAMED;
   else
     merge.kind = Merge::FILES;
   return merge;
 }
+
+bool MergePlan::streamed(std::int64_t run) const { return run >= firststreamed_ && run < lastrun(); }
 
 }  // namespace sorttool

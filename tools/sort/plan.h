@@ -14,9 +14,9 @@ struct Merge {
   enum Kind {
     GROUP,     // its five runs are merged straight from memory in the run phase
     FILES,     // run files into a run file, on a worker
-    STREAMED,  // run files into the stream to the last merge, on a worker
-    LAST,      // the final merge, by the main thread; reads the stream when
-               // the merge before it is STREAMED
+    STREAMED,  // run files into a stream to the last merge, on a worker
+    LAST,      // the final merge, by the main thread into standard output;
+               // its inputs made by STREAMED merges come through their streams
   };
   std::int64_t number;  // m
   std::int64_t first;   // its oldest input run
@@ -27,9 +27,10 @@ struct Merge {
 
 class MergePlan {
  public:
-  // streaming: whether the merge before the last may stream into the last
-  // (the two must run side by side).
-  MergePlan(std::int64_t runs, bool streaming);
+  // streams: how many of the last merge's inputs, the newest first, may
+  // come through streams from the merges that make them (those run side by
+  // side with it, each on a thread of its own); groups never stream.
+  MergePlan(std::int64_t runs, std::int64_t streams);
   std::int64_t runs() const { return runs_; }
   // How many merges there are, and how many of the first are groups.
   std::int64_t count() const { return count_; }
@@ -38,12 +39,14 @@ class MergePlan {
   std::int64_t lastrun() const { return runs_ + count_; }
   // Merge m, 1 <= m <= count().
   Merge at(std::int64_t m) const;
+  // Whether run comes to the last merge through a stream.
+  bool streamed(std::int64_t run) const;
 
  private:
   std::int64_t runs_;
   std::int64_t count_;
   std::int64_t groups_;
-  bool streaming_;
+  std::int64_t firststreamed_;  // the oldest run that streams; past lastrun() when none
 };
 
 }  // namespace sorttool
