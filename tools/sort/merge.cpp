@@ -119,13 +119,13 @@ void mergefiles(Key key, const Merge& merge, Failures& failures,
 
 std::int64_t mergephase(Key key, const RunPhase& made, Workers& workers, Failures& failures) {
   std::int64_t runs = made.runs;
-  // Each streaming merge holds a worker until the last merge, which needs
-  // them all at once, is under way: so no more of them than workers, and
-  // none with one worker.
-  std::int64_t streams = workers.size() >= 2 ? std::min<std::int64_t>(workers.size(), MERGE_WIDTH) : 0;
-  MergePlan plan(runs, streams);
-  Pending pending;
   std::size_t most = jobsallowed(PENDING_PER_WORKER * workers.size(), made.longest);
+  // Each streaming merge holds a worker until the last merge, which needs
+  // them all at once, is under way: so no more of them than workers, none
+  // with one worker, and with long lines no more than the jobs allowed.
+  std::size_t streams = workers.size() >= 2 ? std::min<std::size_t>({workers.size(), MERGE_WIDTH, most}) : 0;
+  MergePlan plan(runs, static_cast<std::int64_t>(streams));
+  Pending pending;
   // A run is complete once the run phase made it or the merge that makes it
   // (given earlier, as merges are given in order) is done.
   auto complete = [&](std::int64_t run) {
