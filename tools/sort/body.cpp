@@ -69,11 +69,11 @@ void sort() {
   Workers workers(workercount());
   Failures failures;
   RunPhase made = runphase(key, workers, failures);
-  std::int64_t lastrun = mergephase(key, made, workers, failures);
-  if (lastrun == 0) return;
+  std::string last = mergephase(key, made, workers, failures);
+  if (last.empty()) return;
   // The last run is opened with mustopen: a failure is reported, never read
   // through FD_FAILED.
-  toollib::String name(runname(lastrun));
+  toollib::String name(last);
   int in = toollib::mustopen(name, toollib::MODE_READ);
   toollib::fcopy(in, toollib::FD_STDOUT);
   toollib::close(in);

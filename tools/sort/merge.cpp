@@ -54,8 +54,8 @@ using Sources = std::array<std::unique_ptr<toollib::HostFile>, MERGE_WIDTH>;
 
 // Opens the input runs of merge, each from its source when it has one.
 // False, with the failure noted, when a run file cannot be opened.
-bool openruns(const Merge& merge, std::vector<toollib::LineReader>& input, Sources& sources,
-              Failures& failures) {
+bool openruns(const MergePlan& plan, const Merge& merge, std::vector<toollib::LineReader>& input,
+              Sources& sources, Failures& failures) {
   for (std::int64_t run = merge.first; run <= merge.last; ++run) {
     std::unique_ptr<toollib::HostFile>& source = sources[static_cast<std::size_t>(run - merge.first)];
     if (source) {
@@ -63,7 +63,7 @@ bool openruns(const Merge& merge, std::vector<toollib::LineReader>& input, Sourc
       continue;
     }
     try {
-      input.emplace_back(toollib::host().openread(runname(run)));
+      input.emplace_back(toollib::host().openread(plan.file(run)));
     } catch (const toollib::HostError&) {
       failures.note({Failure::CANNOT_OPEN, run, {}});
       return false;
@@ -87,14 +87,14 @@ struct StandardOutput {
 // closed) before the inputs and their run files go (a streamed input has
 // none). Failures are noted under the merge's output run, its place in the
 // sequential order.
-void mergefiles(Key key, const Merge& merge, Failures& failures,
+void mergefiles(Key key, const MergePlan& plan, const Merge& merge, Failures& failures,
                 std::unique_ptr<toollib::HostFile> sink, Sources sources = {}) {
   attempt(merge.out, failures, [&] {
     std::array<bool, MERGE_WIDTH> streamed{};
     for (std::size_t k = 0; k < MERGE_WIDTH; ++k) streamed[k] = sources[k] != nullptr;
     std::vector<toollib::LineReader> input;
     input.reserve(MERGE_WIDTH);
-    if (!openruns(merge, input, sources, failures)) return;
+    if (!openruns(plan, merge, input, sources, failures)) return;
     std::span<toollib::LineReader> runs(input);
     if (merge.kind == Merge::LAST) {
       StandardOutput out;
@@ -110,14 +110,14 @@ void mergefiles(Key key, const Merge& merge, Failures& failures,
     }
     for (std::size_t k = 0; k < input.size(); ++k) {
       input[k].close();
-      if (!streamed[k]) toollib::host().deletefile(runname(merge.first + static_cast<std::int64_t>(k)));
+      if (!streamed[k]) toollib::host().deletefile(plan.file(merge.first + static_cast<std::int64_t>(k)));
     }
   });
 }
 
 }  // namespace
 
-std::int64_t mergephase(Key key, const RunPhase& made, Workers& workers, Failures& failures) {
+std::string mergephase(Key key, const RunPhase& made, Workers& workers, Failures& failures) {
   std::int64_t runs = made.runs;
   std::size_t most = jobsallowed(PENDING_PER_WORKER * workers.size(), made.longest);
   // Each streaming merge holds a worker until the last merge, which needs
@@ -156,7 +156,7 @@ std::int64_t mergephase(Key key, const RunPhase& made, Workers& workers, Failure
           auto k = static_cast<std::size_t>(run - merge.first);
           if (plan.streamed(run)) sources[k] = stream[k]->takereader();
         }
-        mergefiles(key, merge, failures, nullptr, std::move(sources));
+        mergefiles(key, plan, merge, failures, nullptr, std::move(sources));
         break;
       }
       // A job must be copyable; the writing end travels in a shared holder.
@@ -167,8 +167,8 @@ std::int64_t mergephase(Key key, const RunPhase& made, Workers& workers, Failure
         *sink = stream[k]->takewriter();
       }
       pending.add(m);
-      workers.submit([key, merge, sink, &failures, &pending] {
-        mergefiles(key, merge, failures, std::move(*sink));
+      workers.submit([key, &plan, merge, sink, &failures, &pending] {
+        mergefiles(key, plan, merge, failures, std::move(*sink));
         pending.done(merge.number);
       });
     }
@@ -177,7 +177,7 @@ std::int64_t mergephase(Key key, const RunPhase& made, Workers& workers, Failure
   // Without a last merge (a single run, or one group of five) the one run
   // left is still to be copied.
   bool written = plan.count() > plan.groups();
-  return written ? 0 : plan.lastrun();
+  return written ? std::string() : plan.file(plan.lastrun());
 }
 
 }  // namespace sorttool

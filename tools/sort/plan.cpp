@@ -36,6 +36,11 @@ Merge MergePlan::at(std::int64_t m) const {
   return merge;
 }
 
+std::string MergePlan::file(std::int64_t run) const {
+  bool group = run > runs_ && run <= runs_ + groups_;
+  return runname(group ? MERGE_WIDTH * (run - runs_ - 1) + 1 : run);
+}
+
 bool MergePlan::streamed(std::int64_t run) const { return run >= firststreamed_ && run < lastrun(); }
 
 }  // namespace sorttool

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace sorttool {
 
@@ -41,6 +42,10 @@ class MergePlan {
   Merge at(std::int64_t m) const;
   // Whether run comes to the last merge through a stream.
   bool streamed(std::int64_t run) const;
+  // The name of the file that holds run: its run name, but a group's output
+  // stays in the file of the group's first run, where it was written before
+  // its number was known.
+  std::string file(std::int64_t run) const;
 
  private:
   std::int64_t runs_;

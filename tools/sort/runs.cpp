@@ -114,10 +114,11 @@ void writerun(const Run& run, Failures& failures) {
 }
 
 // The group's merged output goes to the run file of its first run, a name
-// the sequential algorithm gives a file at that point too, until the number
-// of runs, and so the number of the output run, is known. Where it cannot be
-// created or written, the sequential algorithm could not have created or
-// written the first run's file either (or met the same limit a little later).
+// the sequential algorithm gives a file at that point too, and stays there
+// (the number of its output run is known only once the input ends). Where
+// it cannot be created or written, the sequential algorithm could not have
+// created or written the first run's file either (or met the same limit a
+// little later).
 void mergegroup(Key key, Group& group, Failures& failures) {
   std::array<MemorySource, MERGE_WIDTH> input;
   for (std::size_t k = 0; k < MERGE_WIDTH; ++k) {
@@ -172,8 +173,6 @@ RunPhase runphase(Key key, Workers& workers, Failures& failures) {
     }
   }
   failures.raise();
-  for (std::int64_t g = 1; g <= made.runs / MERGE_WIDTH; ++g)
-    toollib::host().renamefile(runname(MERGE_WIDTH * (g - 1) + 1), runname(made.runs + g));
   return made;
 }
 

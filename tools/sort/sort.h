@@ -189,12 +189,13 @@ struct RunPhase {
 
 // Reads, sorts and writes every run of standard input. Each whole group of
 // five, the first runs / MERGE_WIDTH groups, was merged straight from
-// memory, group g into run runs + g; the rest are in their own run files.
+// memory, group g into run runs + g, in the file of its first run; the rest
+// are in their own run files.
 RunPhase runphase(Key key, Workers& workers, Failures& failures);
 // Does the merges still to do, the last of them into standard output.
-// Returns the number of the run still to be copied there when there was no
-// last merge to do (a single run, or one group), else 0.
-std::int64_t mergephase(Key key, const RunPhase& made, Workers& workers, Failures& failures);
+// Returns the name of the run file still to be copied there when there was
+// no last merge to do (a single run, or one group), else nothing.
+std::string mergephase(Key key, const RunPhase& made, Workers& workers, Failures& failures);
 
 // The body: the key from the command line, then the run and merge phases on
 // as many workers as can be had, then the last run to standard output.
