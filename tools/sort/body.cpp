@@ -4,7 +4,7 @@
 // RUN_TEXT_LIMIT cells of text, are sorted in memory by a quicksort and
 // written to run files "stemp1", "stemp2", ... in a private directory; the
 // oldest five unmerged runs are merged into a new run until one is left,
-// which is copied to standard output.
+// the last merge writing standard output.
 //
 // The order of lines with equal keys is the one this quicksort (pivot at the
 // upper end) and this heap merge give: it is not the input order. A line of
