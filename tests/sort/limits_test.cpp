@@ -20,17 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/sort/place.h"
 #include "tests/support/run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().string());
-  return names;
-}
+using sorttest::entries;
+using sorttest::Place;
 
 // n lines of 31 random lowercase letters, seeded.
 std::string letters(int n, unsigned seed) {
@@ -60,19 +58,6 @@ std::string bykey(const std::string& text) {
   for (std::string_view line : lines) out += line;
   return out;
 }
-
-struct Place {
-  testsupport::TempDir cwd;
-  testsupport::TempDir tmp;
-  testsupport::RunOptions options(std::string input = "") const {
-    testsupport::RunOptions o;
-    o.input = std::move(input);
-    o.cwd = cwd.path();
-    o.env = {"TMPDIR=" + tmp.path().string()};
-    o.watchdog_seconds = 60;
-    return o;
-  }
-};
 
 // 150,000 lines of 32 bytes (4.8 MB) make runs of 300 lines (9.6 KB), groups
 // of five merged into 48 KB, then merges into 240 KB and 1.2 MB run files;
@@ -130,13 +115,6 @@ long residentkb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-std::optional<testsupport::Result> sortpeak(const Place& p, const fs::path& input, long boundkb) {
-  if (residentkb() >= boundkb) return std::nullopt;
-  testsupport::RunOptions o = p.options();
-  o.stdin_file = input;
-  return testsupport::run(testsupport::program("sort"), {}, o);
-}
-
 void writeinput(const fs::path& file, bool scattered) {
   std::ofstream f(file, std::ios::binary);
   if (!scattered) {
@@ -171,33 +149,29 @@ void writeinput(const fs::path& file, bool scattered) {
   }
 }
 
+// Sorts the scattered or the short-line input and checks the peak against
+// bound, unless the test process is too large already to tell.
+void checkpeak(bool scattered, long boundkb) {
+  if (residentkb() >= boundkb)
+    GTEST_SKIP() << "the test process is larger than the bound already; run the test alone";
+  Place p;
+  testsupport::TempDir io;
+  writeinput(io / "in", scattered);
+  testsupport::RunOptions o = p.options();
+  o.stdin_file = io / "in";
+  testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_LT(r.peak_kb, boundkb);
+  EXPECT_TRUE(r.out == bykey(io.read("in")));
+}
+
 // 100,000 short lines with eight lines of 4 MiB scattered among them: the
 // buffers that grew for a long line give the memory back, so the peak stays
 // under 8 MiB plus six times the longest line.
-TEST(SortLimits, LongLinesCostMemoryOnlyWhileInHand) {
-  Place p;
-  testsupport::TempDir io;
-  writeinput(io / "in", true);
-  const long bound = (8 + 6 * 4) * 1024;
-  std::optional<testsupport::Result> r = sortpeak(p, io / "in", bound);
-  if (!r) GTEST_SKIP() << "the test process is larger than the bound already; run the test alone";
-  EXPECT_EQ(r->status, 0);
-  EXPECT_LT(r->peak_kb, bound);
-  EXPECT_TRUE(r->out == bykey(io.read("in")));
-}
+TEST(SortLimits, LongLinesCostMemoryOnlyWhileInHand) { checkpeak(true, (8 + 6 * 4) * 1024); }
 
 // Short lines alone stay under 8 MiB.
-TEST(SortLimits, ShortLinesStayUnder8MiB) {
-  Place p;
-  testsupport::TempDir io;
-  writeinput(io / "in", false);
-  const long bound = 8 * 1024;
-  std::optional<testsupport::Result> r = sortpeak(p, io / "in", bound);
-  if (!r) GTEST_SKIP() << "the test process is larger than the bound already; run the test alone";
-  EXPECT_EQ(r->status, 0);
-  EXPECT_LT(r->peak_kb, bound);
-  EXPECT_TRUE(r->out == bykey(io.read("in")));
-}
+TEST(SortLimits, ShortLinesStayUnder8MiB) { checkpeak(false, 8 * 1024); }
 
 // With an address-space limit too small for any thread's stack, the main
 // thread does the work alone, with the same output.

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/sort/place.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -35,26 +36,8 @@ std::string ascending(int n) {
   return s;
 }
 
-// Everything under dir, as paths relative to it.
-std::vector<std::string> entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    names.push_back(fs::relative(e.path(), dir).string());
-  return names;
-}
-
-// A working directory and a TMPDIR of the test's own.
-struct Place {
-  testsupport::TempDir cwd;
-  testsupport::TempDir tmp;
-  testsupport::RunOptions options(std::string input = "") const {
-    testsupport::RunOptions o;
-    o.input = std::move(input);
-    o.cwd = cwd.path();
-    o.env = {"TMPDIR=" + tmp.path().string()};
-    return o;
-  }
-};
+using sorttest::entries;
+using sorttest::Place;
 
 TEST(SortRunFiles, NoneIsLeftAfterANormalEnd) {
   Place p;
