@@ -19,7 +19,7 @@ namespace sorttool {
 
 namespace {
 
-constexpr std::size_t STREAM_SIZE = 1 << 18;  // bytes between the last two merges
+constexpr std::size_t STREAM_SIZE = 1 << 18;  // bytes in flight in a stream into the last merge
 // Merges given to the workers and not yet done, for each worker: enough to
 // keep them busy, few enough that memory does not grow with the input.
 constexpr std::size_t PENDING_PER_WORKER = 2;
