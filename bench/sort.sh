@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Benchmark, not a test: sorts generated texts of 100,000 and 1,000,000 lines
-# of printable characters (1 to 98 per line, about 48 MB for the million)
+# Benchmark, not a test: sorts generated texts of 100,000, 1,000,000 and
+# 10,000,000 lines of printable characters (1 to 98 per line, about 48 MB for
+# the million, 480 MB for ten million)
 # with our sort and with the host's LC_ALL=C sort (its defaults: several
 # threads, a large buffer), side by side in one run, each reading the file as
 # standard input. Prints the median wall times, their ratio ours / host, both
@@ -8,14 +9,14 @@
 # identical (with the default key they must be).
 #
 # Usage: bench/sort.sh [bindir]        (default: build/bin)
-# Environment: BENCH_LINES (sizes, default "100000 1000000"), BENCH_REPS
+# Environment: BENCH_LINES (sizes, default "100000 1000000 10000000"), BENCH_REPS
 # (repetitions, default 5; the median is reported).
 set -euo pipefail
 export LC_NUMERIC=C
 
 . "$(dirname "$0")/lib.sh"
 bindir=$(cd "${1:-$root/build/bin}" && pwd)
-sizes=${BENCH_LINES:-100000 1000000}
+sizes=${BENCH_LINES:-100000 1000000 10000000}
 reps=${BENCH_REPS:-5}
 seed=20261220
 needs "$bindir/sort"

@@ -5,6 +5,11 @@
 // A host service that fails throws HostError, whose text is one line naming
 // the file and the reason ("out: No space left on device"); the program frame
 // puts the program's name before it.
+//
+// Threads: openread, openwrite, deletefile, renamefile, openlimit and
+// processors may be called from several threads at once; the other Host
+// services belong to the thread that runs the program's frame. A HostFile
+// is used by one thread at a time (any thread, and it may be handed on).
 #pragma once
 
 #include <cstddef>
@@ -98,6 +103,8 @@ class Host {
   // alone, while the workers go on undisturbed. A write of that thread's
   // beyond the file-size limit then fails like any other write.
   virtual void blocksignals() = 0;
+  // How many processors the program may run on (its affinity), at least 1.
+  virtual unsigned processors() = 0;
 };
 
 // The host every library routine uses; set by the program frame (or a test).
@@ -135,6 +142,7 @@ class PosixHost : public Host {
   void useprivatedir() override;
   std::size_t openlimit() override;
   void blocksignals() override;
+  unsigned processors() override;
 
  private:
   // Where a name given to openread, openwrite, deletefile or renamefile lies.

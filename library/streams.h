@@ -20,6 +20,8 @@
 //                    file it had; refuses the file standard output writes to.
 //   flush            hand pending output of one (2..10) or all (0) writers over.
 //   error            one message line on the error stream, then the end.
+//   LineReader       the whole lines of a HostFile of one's own, in blocks.
+//   BlockWriter      bytes to a HostFile of one's own, in blocks.
 //   run_filter       the frame of every filter: initio, body, flush (0), the
 //                    checked close of every output, status; a failed host
 //                    service and memory run out become one line naming the
@@ -32,14 +34,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <memory>
-#include <new>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "library/host.h"
 #include "library/text.h"
@@ -56,6 +54,10 @@ inline constexpr int MODE_FREE = 1;   // entry not in use
 inline constexpr int MODE_READ = 2;   // open for reading
 inline constexpr int MODE_WRITE = 3;  // open for writing
 
+// Bytes per read or write of a LineReader or a BlockWriter: several of them
+// are open at once (a merge holds six), so each block is small.
+inline constexpr std::size_t FILE_BLOCK = 1 << 15;
+
 // Thrown to end the program with a status; run_filter catches it.
 struct ExitProgram {
   int status;
@@ -64,87 +66,11 @@ struct ExitProgram {
 // The reason run_filter gives when memory runs out.
 inline constexpr std::string_view MSG_NO_MEMORY = "Cannot allocate memory";
 
-namespace detail {
+}  // namespace toollib
 
-// Bytes asked of the host per read: small enough that the block just read is
-// still in the second-level cache when the tool goes through it.
-inline constexpr std::size_t READ_BLOCK = 1 << 17;
-// The same for a named file: several are read at once (a merge reads five),
-// so each gets a smaller block.
-inline constexpr std::size_t NAMED_READ_BLOCK = 1 << 16;
-inline constexpr std::size_t WRITE_BLOCK = 1 << 16;  // bytes handed to the host per write
-// Blocks start on a page: the host copies into and out of a block that does
-// not start on a cache line several times slower.
-inline constexpr std::align_val_t BLOCK_ALIGN{4096};
+#include "library/streams/internal.h"
 
-struct BlockDelete {
-  void operator()(unsigned char* p) const { ::operator delete[](p, BLOCK_ALIGN); }
-};
-using Block = std::unique_ptr<unsigned char[], BlockDelete>;
-
-// One entry of the descriptor table.
-struct Descriptor {
-  int mode = MODE_FREE;
-  std::unique_ptr<HostFile> file;
-  Block block;
-  std::size_t blocksize = 0;
-  // Reading: the unread bytes of the block (or of the supplied LINE_END).
-  const unsigned char* rcur = nullptr;
-  const unsigned char* rend = nullptr;
-  // Writing: the free room of the block.
-  unsigned char* wcur = nullptr;
-  unsigned char* wend = nullptr;
-  // Reading: the last byte handed out, to supply LINE_END after a last line
-  // that has none; the end of input once reached.
-  unsigned char last = '\n';
-  bool exhausted = false;
-  // Writing: output is handed over at every LINE_END (terminals, the console).
-  bool linewise = false;
-  // Reading: a line that getlinerun gathered from more than one block.
-  std::vector<unsigned char> gathered;
-};
-
-extern Descriptor fdtable[FD_MAX + 1];
-
-// Gives a reading descriptor unread bytes in its block: the next block of the
-// input, or at its end the LINE_END a last unterminated line lacks. False
-// once nothing is left.
-bool fill(int fd);
-// The next character when the block is used up: fill, then its first byte.
-Char refill(int fd);
-void putslow(Char c, int fd);
-// Hands the written part of a writer's block to the host and empties it.
-void drain(Descriptor& d);
-
-// Hands the rest of fd's current line, through its LINE_END, to
-// take(first, last) one piece per block, found with memchr rather than
-// character by character; false when the input has nothing left.
-template <class Take>
-bool takeline(int fd, Take take) {
-  if (static_cast<unsigned>(fd) > FD_MAX) return false;
-  Descriptor& d = fdtable[fd];
-  while (d.rcur != d.rend || fill(fd)) {
-    auto nl = static_cast<const unsigned char*>(
-        std::memchr(d.rcur, '\n', static_cast<std::size_t>(d.rend - d.rcur)));
-    const unsigned char* stop = nl != nullptr ? nl + 1 : d.rend;
-    take(d.rcur, stop);
-    d.rcur = stop;
-    if (nl != nullptr) return true;
-  }
-  return false;
-}
-
-// Binds descriptor fd to file in the given mode, with an empty block, and
-// gives back the file it had before.
-std::unique_ptr<HostFile> bind(int fd, std::unique_ptr<HostFile> file, int mode);
-// The host file of a bound descriptor.
-HostFile& hostfile(int fd);
-// Frees descriptor fd and gives back its file, for the caller to close.
-std::unique_ptr<HostFile> release(int fd);
-// Frees every descriptor.
-void resettable();
-
-}  // namespace detail
+namespace toollib {
 
 // A descriptor out of range, or not open for reading, reads as EOF_MARK.
 inline Char getcf(Char& c, int fd) {
@@ -195,6 +121,49 @@ void putstr(const String& s, int fd);
 void rebindin(const String& name);
 void flush(int fd);
 [[noreturn]] void error(std::string_view message);
+
+// The whole lines of a HostFile, read in blocks, for code that reads files
+// of its own outside the descriptor table (any thread may own one). A line
+// inside the block is handed out where it lies; one that crosses blocks is
+// gathered; a last line without LINE_END is given one, as getcf does. The
+// room a long line was gathered in is given back once the next line is
+// asked for, so memory follows the lines in hand, not the longest seen.
+// Its block, like a BlockWriter's, is not page-aligned as the descriptor
+// table's are: many threads making and freeing aligned blocks leave the
+// allocator's heaps fragmented (a sort of a million lines peaked at 26 MB
+// instead of 5 MB), and at this size alignment gains nothing measurable.
+class LineReader {
+ public:
+  explicit LineReader(std::unique_ptr<HostFile> file);
+  // The next line with its "\n", valid until the next call; false at the end.
+  bool next(std::string_view& line);
+  // Closes the file; what close reports is a HostError.
+  void close();
+
+ private:
+  std::unique_ptr<HostFile> file_;
+  std::unique_ptr<unsigned char[]> block_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::string gathered_;
+};
+
+// Bytes to a HostFile in blocks of FILE_BLOCK. A piece larger than a block
+// goes to the host straight from where it lies, so the block never grows.
+class BlockWriter {
+ public:
+  explicit BlockWriter(std::unique_ptr<HostFile> file);
+  void put(std::string_view bytes);
+  // Hands the rest over and closes the file, checked: what the system
+  // reports only then is a HostError like a failed write.
+  void close();
+
+ private:
+  void drain();
+  std::unique_ptr<HostFile> file_;
+  std::unique_ptr<unsigned char[]> block_;
+  std::size_t used_ = 0;
+};
 
 // The frame of every filter on the given host: initio (given firstinput),
 // the body, flush (0), then the close of every output (standard output too,

@@ -4,13 +4,16 @@
 //   isdigit, isalphanum  ASCII digit; ASCII digit or letter (no other code)
 //   imin                 the smaller of two integers
 //   ctoi                 decimal number at s[i] (after blanks/tabs, optional sign)
+//   ctopos               the same as a line position, without wrap
 //   itoc                 decimal form of n into s from position i
 //   putdec               n in decimal on standard output, right-aligned in w
 //   addstr               s[j] := c unless j > maxsize
 //   esc                  the character at s[i], the "@" escape resolved
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "library/text.h"
 
@@ -27,6 +30,9 @@ int imin(int a, int b);
 // Reads a decimal number starting at s[i] and leaves i on the first character
 // after its digits. The value wraps at 16 bits.
 int ctoi(const String& s, int& i);
+// Reads a number as ctoi does, as a position in a line: none when it is
+// negative or too large for one.
+std::optional<std::size_t> ctopos(const String& s, int& i);
 // Writes n from s[i], then STRING_END; returns the position of that STRING_END.
 // Counts are 64-bit, so at most 20 characters are written.
 int itoc(std::int64_t n, String& s, int i);

@@ -5,6 +5,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +17,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace toollib {
 
 namespace {
+
+// Bytes from which an allocation gets memory of its own from the system.
+constexpr int LARGE_ALLOCATION = 1 << 17;
 
 std::string reason(const std::string& name) { return name + ": " + std::strerror(errno); }
 
@@ -112,6 +120,15 @@ class PosixFile : public HostFile {
 PosixHost::PosixHost(int argc, char** argv)
     : name_(argc > 0 ? argv[0] : ""), args_(argv + (argc > 0 ? 1 : 0), argv + argc) {
   name_.erase(0, name_.rfind('/') + 1);
+#ifdef M_MMAP_THRESHOLD
+  // A buffer that grew for a long line is given back to the system when it
+  // goes. The allocator would otherwise raise its threshold for that after
+  // the first such buffer is freed and keep later ones in the heap of the
+  // thread that freed them: sort's workers then held several times the
+  // longest line each (an input with 4 MiB lines peaked at 94 MB, 18 MB
+  // with the threshold kept).
+  ::mallopt(M_MMAP_THRESHOLD, LARGE_ALLOCATION);
+#endif
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     ::open("/dev/null", O_RDWR);  // the lower descriptors are open, so it takes fd
@@ -222,6 +239,14 @@ std::optional<FileId> PosixHost::fileid(const std::string& name) {
 
 void PosixHost::blocksignals() { detail::blockcleanupsignals(); }
 
+unsigned PosixHost::processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  // A machine with more processors than a cpu_set_t holds fails the call.
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return std::max(std::thread::hardware_concurrency(), 1u);
+  return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+}
+
 std::vector<std::string> PosixHost::listfiles() {
   std::vector<std::string> names;
   DIR* dir = ::opendir(".");
@@ -240,11 +265,6 @@ std::vector<std::string> PosixHost::listfiles() {
     throw HostError(reason("."));
   }
   return names;
-}
-
-int run_filter(int argc, char** argv, void (*body)(), int firstinput) {
-  PosixHost h(argc, argv);
-  return run_filter(h, body, firstinput);
 }
 
 }  // namespace toollib

@@ -14,7 +14,7 @@ std::unique_ptr<HostFile> bind(int fd, std::unique_ptr<HostFile> file, int mode)
     d.blocksize = WRITE_BLOCK;
   else
     d.blocksize = fd > FD_STDERR ? NAMED_READ_BLOCK : READ_BLOCK;
-  d.block = Block(static_cast<unsigned char*>(::operator new[](d.blocksize, BLOCK_ALIGN)));
+  d.block = newblock(d.blocksize);
   if (mode == MODE_WRITE) {
     d.linewise = fd == FD_STDERR || file->interactive();
     d.wcur = d.block.get();

@@ -10,6 +10,9 @@ namespace toollib {
 std::span<const unsigned char> getlinerun(int fd) {
   if (static_cast<unsigned>(fd) > FD_MAX) return {};
   detail::Descriptor& d = detail::fdtable[fd];
+  // Room grown for a line longer than two blocks is given back once the
+  // line is gone, so memory follows the line in hand, not the longest seen.
+  if (d.gathered.capacity() > 2 * d.blocksize) std::vector<unsigned char>().swap(d.gathered);
   if (d.rcur == d.rend && !detail::fill(fd)) return {};
   auto nl = static_cast<const unsigned char*>(
       std::memchr(d.rcur, '\n', static_cast<std::size_t>(d.rend - d.rcur)));

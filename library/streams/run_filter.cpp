@@ -54,4 +54,9 @@ int run_filter(Host& h, void (*body)(), int firstinput) {
   }
 }
 
+int run_filter(int argc, char** argv, void (*body)(), int firstinput) {
+  PosixHost h(argc, argv);
+  return run_filter(h, body, firstinput);
+}
+
 }  // namespace toollib

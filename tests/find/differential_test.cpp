@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/find/match.h"
+#include "tests/find/lineof.h"
 #include "tools/find/pattern.h"
 
 namespace {
@@ -18,12 +19,7 @@ using namespace std::string_literals;
 using toollib::Line;
 using toollib::String;
 
-Line lineof(const std::string& bytes) {
-  Line lin;
-  auto p = reinterpret_cast<const unsigned char*>(bytes.data());
-  lin.append(p, p + bytes.size());
-  return lin;
-}
+using findtest::lineof;
 
 const unsigned char* bytes(const std::string& s) {
   return reinterpret_cast<const unsigned char*>(s.data());

@@ -10,6 +10,7 @@
 
 #include "library/cmdline.h"
 #include "library/streams.h"
+#include "tests/find/lineof.h"
 #include "tests/support/fakehost.h"
 #include "tools/find/pattern.h"
 
@@ -25,12 +26,7 @@ String compile(const std::string& text) {
   return pat;
 }
 
-Line lineof(const std::string& bytes) {
-  Line lin;
-  auto p = reinterpret_cast<const unsigned char*>(bytes.data());
-  lin.append(p, p + bytes.size());
-  return lin;
-}
+using findtest::lineof;
 
 bool searcherfinds(const String& pat, const std::string& line) {
   findtool::Searcher s(pat);

@@ -49,9 +49,9 @@ TEST(OutOfMemory, IsOneLineNamingTheProgramAndKeepsWhatWasWritten) {
     dir.write("small", "x\n");
     RunOptions options;
     options.cwd = dir.path();
-    options.memory_limit = LIMIT;
+    options.address_space_limit = LIMIT;
     options.env = {"TMPDIR=" + tmp.path().string()};
-    options.watchdog_ms = 60000;
+    options.watchdog_seconds = 60;
     Result r = run(program(c.program), c.args, options);
     EXPECT_EQ(r.err, std::string(c.program) + ": Cannot allocate memory\n");
     EXPECT_EQ(r.status, 1);

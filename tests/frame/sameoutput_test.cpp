@@ -54,7 +54,7 @@ TEST(SameOutput, AnInputWithBytesLeftIsRefusedAndKept) {
       options.cwd = dir.path();
       options.stdout_file = dir / "f";
       options.stdout_append = c.append;
-      options.watchdog_ms = 5000;
+      options.watchdog_seconds = 5;
       std::vector<std::string> args = filter.args;
       if (c.brace)
         args.push_back("{f");
@@ -79,7 +79,7 @@ TEST(SameOutput, AnEmptiedInputOrAnotherFileIsRead) {
     RunOptions options;
     options.cwd = dir.path();
     options.stdout_file = dir / "f";
-    options.watchdog_ms = 5000;
+    options.watchdog_seconds = 5;
     std::vector<std::string> args = filter.args;
     args.push_back("{f");
     Result r = run(program(filter.program), args, options);

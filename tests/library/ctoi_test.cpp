@@ -3,6 +3,8 @@
 // digits.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,6 +76,40 @@ TEST(Ctoi, DoesNotChangeTheString) {
   int i = 1;
   toollib::ctoi(s, i);
   EXPECT_EQ(s.bytes(), before.bytes());
+}
+
+// ctopos reads as ctoi does, but keeps every value a line position holds and
+// gives none for a negative one or one past that.
+TEST(Ctopos, ReadsAPositionWithoutWrap) {
+  constexpr std::size_t most = SIZE_MAX;
+  const std::string mostdigits = std::to_string(most);
+  struct PosCase {
+    std::string name;
+    std::string text;
+    std::optional<std::size_t> want;
+    int wanti;
+  };
+  const PosCase cases[] = {
+      {"blanks, plus sign, digits, a letter", " \t+42x", 42, 6},
+      {"no digits is 0", "abc", 0, 1},
+      {"minus zero is 0", "-0", 0, 3},
+      {"a negative value is none", "-5", std::nullopt, 3},
+      {"32767 as ctoi reads it", "32767", 32767, 6},
+      {"65537 does not wrap", "65537", 65537, 6},
+      {"the largest position", mostdigits, most, static_cast<int>(mostdigits.size()) + 1},
+      {"one past the largest is none", std::to_string(most / 10) + "6", std::nullopt,
+       static_cast<int>(mostdigits.size()) + 1},
+      {"a longer string of digits is none", std::string(40, '9'), std::nullopt, 41},
+      {"leading zeros before the largest", "000" + mostdigits, most,
+       static_cast<int>(mostdigits.size()) + 4},
+  };
+  for (const PosCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    toollib::String s(c.text);
+    int i = 1;
+    EXPECT_EQ(toollib::ctopos(s, i), c.want);
+    EXPECT_EQ(i, c.wanti);
+  }
 }
 
 }  // namespace

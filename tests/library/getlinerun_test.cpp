@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "harness.h"
+#include "linecases.h"
 #include "library/streams.h"
 
 namespace {
-
-struct Case {
-  std::string_view name;
-  std::string input;
-  std::vector<std::string> want;
-};
 
 // The lines getlinerun delivers for input read in pieces of readsize bytes.
 std::vector<std::string> lines(const std::string& input, std::size_t readsize, std::size_t limit) {
@@ -33,27 +28,8 @@ std::vector<std::string> lines(const std::string& input, std::size_t readsize, s
 }
 
 TEST(Getlinerun, DeliversWholeLinesWithTheirLineEnd) {
-  std::string all;
-  for (int b = 0; b < 256; ++b)
-    if (b != '\n') all.push_back(static_cast<char>(b));
-  const std::string block(toollib::detail::READ_BLOCK, 'b');
-  const Case cases[] = {
-      {"empty input", "", {}},
-      {"an empty line", "\n", {"\n"}},
-      {"empty lines", "\n\n\n", {"\n", "\n", "\n"}},
-      {"two lines", "ab\ncd\n", {"ab\n", "cd\n"}},
-      {"a last line without line end gets one", "ab\ncd", {"ab\n", "cd\n"}},
-      {"an unterminated line alone gets one", "x", {"x\n"}},
-      {"every byte but LF is data", all, {all + "\n"}},
-      {"a line longer than a block", std::string(300000, 'q') + "\nz\n",
-       {std::string(300000, 'q') + "\n", "z\n"}},
-      {"a line that fills the block exactly", block.substr(1) + "\nz",
-       {block.substr(1) + "\n", "z\n"}},
-      {"a line that ends just past the block", block + "\nz\n", {block + "\n", "z\n"}},
-      {"a long unterminated last line", "a\n" + block, {"a\n", block + "\n"}},
-  };
   for (std::size_t readsize : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, SIZE_MAX}) {
-    for (const Case& c : cases) {
+    for (const libtest::LineCase& c : libtest::linecases(toollib::detail::READ_BLOCK)) {
       SCOPED_TRACE(testing::Message() << c.name << ", reads of " << readsize);
       EXPECT_EQ(lines(c.input, readsize, c.want.size()), c.want);
     }

@@ -40,6 +40,27 @@ TEST(Sort, KeyArguments) {
   });
 }
 
+// Key positions are read whole, not cut to 16 bits: a position past 32767
+// keys as far as it says, up to the largest a line position holds, and one
+// past that is refused. The lines "ab" and "a" differ only from position 2
+// on; with equal keys these two lines keep their order.
+TEST(Sort, LargeKeyPositions) {
+  const std::string most = "18446744073709551615";  // the largest line position
+  const std::string pastmost = "18446744073709551616";
+  checkall({
+      good("32767KeysAsToday", "sort", {"1", "32767"}, "ab\na\n", "a\nab\n"),
+      good("40000IsAPositionNotANegativeNumber", "sort", {"1", "40000"}, "ab\na\n", "a\nab\n"),
+      good("65537KeysPastPosition1", "sort", {"1", "65537"}, "ab\na\n", "a\nab\n"),
+      good("AnEndOf65537IsNotBelowAStartOf2", "sort", {"2", "65537"}, "xb\nya\n", "ya\nxb\n"),
+      refused("AStartOf65537IsPastTheDefaultEnd", "sort", {"65537"}, SYNTAX),
+      good("TheLargestPositionIsAnEnd", "sort", {"1", most}, "ab\na\n", "a\nab\n"),
+      good("KeysPastEveryLineAreEqual", "sort", {most, most}, "b\na\n", "b\na\n"),
+      refused("OnePastTheLargestEndIsRefused", "sort", {"1", pastmost}, SYNTAX),
+      refused("OnePastTheLargestStartIsRefused", "sort", {pastmost, pastmost}, SYNTAX),
+      refused("ANegativeEndIsRefused", "sort", {"2", "-65537"}, SYNTAX),
+  });
+}
+
 TEST(Sort, KeyOrder) {
   checkall({
       // LINE_END (10) takes part in the key: ab sorts before abc, and a tab

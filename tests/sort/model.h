@@ -21,7 +21,7 @@ class Model {
 
   std::string sort(const std::string& input) const {
     std::vector<std::string> lines = split(input);
-    std::deque<std::vector<std::string>> runs;
+    std::vector<std::vector<std::string>> runs;  // run n is runs[n - 1]
     std::size_t at = 0;
     bool ended = false;
     while (!ended) {
@@ -37,17 +37,42 @@ class Model {
       quicksort(run);
       runs.push_back(std::move(run));
     }
-    while (runs.size() > 1) {
+    for (const MergeStep& step : mergesteps(static_cast<long>(runs.size()))) {
       std::vector<std::vector<std::string>> group;
-      while (group.size() < 5 && !runs.empty()) {
-        group.push_back(std::move(runs.front()));
-        runs.pop_front();
-      }
+      for (long n : step.inputs) group.push_back(runs[static_cast<std::size_t>(n - 1)]);
       runs.push_back(merge(group));
     }
     std::string out;
-    for (const std::string& line : runs.front()) out += line;
+    for (const std::string& line : runs.back()) out += line;
     return out;
+  }
+
+  // One merge of the queue of runs: the numbers of the runs it takes, oldest
+  // first, and of the run it makes.
+  struct MergeStep {
+    std::vector<long> inputs;
+    long output;
+  };
+
+  // The merges of runs 1..runs: the queue holds the run numbers, each new
+  // run is numbered next and joins the queue at its end, and the five
+  // oldest are taken until one is left.
+  static std::vector<MergeStep> mergesteps(long runs) {
+    std::deque<long> queue;
+    for (long n = 1; n <= runs; ++n) queue.push_back(n);
+    std::vector<MergeStep> steps;
+    long next = runs;
+    while (queue.size() > 1) {
+      MergeStep step;
+      while (step.inputs.size() < 5 && !queue.empty()) {
+        step.inputs.push_back(queue.front());
+        queue.pop_front();
+      }
+      step.output = ++next;
+      queue.push_back(step.output);
+      steps.push_back(step);
+    }
+    return steps;
   }
 
   // The cells of a line: its byte codes (NUL as 256), then STRING_END.

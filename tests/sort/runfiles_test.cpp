@@ -3,11 +3,8 @@
 // read-only working directory does not matter, and the directory is gone
 // after every end: normal, a message, a write failure, and each cleanup
 // signal, after which the signal takes its default effect.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/sort/place.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -38,26 +36,8 @@ std::string ascending(int n) {
   return s;
 }
 
-// Everything under dir, as paths relative to it.
-std::vector<std::string> entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    names.push_back(fs::relative(e.path(), dir).string());
-  return names;
-}
-
-// A working directory and a TMPDIR of the test's own.
-struct Place {
-  testsupport::TempDir cwd;
-  testsupport::TempDir tmp;
-  testsupport::RunOptions options(std::string input = "") const {
-    testsupport::RunOptions o;
-    o.input = std::move(input);
-    o.cwd = cwd.path();
-    o.env = {"TMPDIR=" + tmp.path().string()};
-    return o;
-  }
-};
+using sorttest::entries;
+using sorttest::Place;
 
 TEST(SortRunFiles, NoneIsLeftAfterANormalEnd) {
   Place p;
@@ -138,70 +118,38 @@ TEST(SortRunFiles, AReaderThatIsGoneEndsSortBySigpipeAndLeavesNothing) {
   EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
 }
 
-// The program started under a limit of its own (open files, file size), with
-// a signal ignored or not; waits for it and gives its status as run() does.
-struct Limited {
-  int resource;
-  rlim_t limit;
-  bool ignore_sigxfsz = false;
-};
-
-testsupport::Result runlimited(const Place& p, const std::string& input, const Limited& l) {
-  testsupport::TempDir io;
-  io.write("in", input);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = ::open((io.path() / "in").c_str(), O_RDONLY);
-    int out = ::open((io.path() / "out").c_str(), O_WRONLY | O_CREAT, 0666);
-    int err = ::open((io.path() / "err").c_str(), O_WRONLY | O_CREAT, 0666);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    if (chdir(p.cwd.path().c_str()) != 0) _exit(126);
-    setenv("TMPDIR", p.tmp.path().c_str(), 1);
-    signal(SIGXFSZ, l.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
-    struct rlimit rl = {l.limit, l.limit};
-    setrlimit(l.resource, &rl);
-    std::string prog = testsupport::program("sort").string();
-    execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  testsupport::Result r;
-  r.out = io.read("out");
-  r.err = io.read("err");
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
-
 // With few descriptors the run files cannot be had: the run file's name and
 // the library's message, status 1, and still no run file left. 1500 lines
 // make runs 1 to 5, merged from memory into run 7, and an empty run 6; the
-// merge of runs 6 and 7 makes run 8. Descriptors 0 to 3 are the standard
-// streams and the private directory.
+// last merge, of runs 6 and 7, writes standard output. 7500 lines make 25
+// runs merged from memory five at a time into runs 27 to 31, and an empty
+// run 26; merge 6 takes runs 26 to 30 into run 32, and the last takes 31
+// and 32. Descriptors 0 to 3 are the standard streams and the private
+// directory.
 TEST(SortRunFiles, ARunFileThatCannotBeHadIsNamedAndNothingIsLeft) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to report with";
 #endif
   struct Case {
     std::string name;
+    int lines;
     rlim_t files;  // descriptors 0..files-1
     std::string want;
   };
   const Case cases[] = {
-      {"no descriptor for the first run file", 4, "stemp1: cannot create file\n"},
-      {"one descriptor: the second input of the merge", 5, "stemp7: cannot open file\n"},
-      {"two descriptors: the output of the merge", 6, "stemp8: cannot create file\n"},
+      {"no descriptor for the first run file", 1500, 4, "stemp1: cannot create file\n"},
+      {"one descriptor: the second input of the last merge", 1500, 5, "stemp7: cannot open file\n"},
+      {"five descriptors: the output of a merge of five", 7500, 9, "stemp32: cannot create file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Place p;
-    testsupport::Result r = runlimited(p, lines(1500), {RLIMIT_NOFILE, c.files});
+    testsupport::RunOptions o = p.options(lines(c.lines));
+    o.open_files_limit = c.files;
+    testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.want);
-    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
   }
 }
@@ -211,7 +159,9 @@ TEST(SortRunFiles, ARunFileThatCannotBeHadIsNamedAndNothingIsLeft) {
 // directory, five inputs and an output) is no failure, however many wait.
 TEST(SortRunFiles, AnOpenFileLimitThatOneMergeFitsIsNoFailure) {
   Place p;
-  testsupport::Result r = runlimited(p, lines(20000), {RLIMIT_NOFILE, 10});
+  testsupport::RunOptions o = p.options(lines(20000));
+  o.open_files_limit = 10;
+  testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(r.out == ascending(20000));
@@ -226,7 +176,10 @@ TEST(SortRunFiles, AFileSizeLimitLeavesNothing) {
   for (bool ignored : {false, true}) {
     SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ by default");
     Place p;
-    testsupport::Result r = runlimited(p, lines(280), {RLIMIT_FSIZE, 2048, ignored});
+    testsupport::RunOptions o = p.options(lines(280));
+    o.filesize_limit = 2048;
+    if (ignored) o.ignored_signals = {SIGXFSZ};
+    testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
     if (ignored || r.status != 128 + SIGXFSZ) {
       EXPECT_EQ(r.status, 1);
       EXPECT_TRUE(r.err.starts_with("sort: ")) << r.err;
@@ -237,53 +190,22 @@ TEST(SortRunFiles, AFileSizeLimitLeavesNothing) {
   }
 }
 
-// sort started on the reading end of a pipe, in p's places, with the cleanup
-// signals at their default action and no core file to leave.
-pid_t startreading(const Place& p, int in) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in, 0);
-    int null = ::open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(s, SIG_DFL);
-    struct rlimit nocore = {0, 0};
-    setrlimit(RLIMIT_CORE, &nocore);
-    if (chdir(p.cwd.path().c_str()) != 0) _exit(126);
-    setenv("TMPDIR", p.tmp.path().c_str(), 1);
-    std::string prog = testsupport::program("sort").string();
-    execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-// Feeds sort 3100 lines, eleven runs, and waits for the private directory and
-// two run files in it: the first two groups of five are written.
-bool feedruns(const Place& p, int out) {
-  std::string text = lines(3100);
-  if (write(out, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
-  for (int tries = 0; tries < 500; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (entries(p.tmp.path()).size() >= 3) return true;
-  }
-  return false;
-}
-
 // sort, waiting for more input with run files on disk, sent count signals
-// one after the other, cycling through sigs; gives the signal that ended it,
-// or 0 when none did.
+// one after the other, cycling through sigs; gives its status.
 int interrupted(const Place& p, const std::vector<int>& sigs, std::size_t count) {
-  int in[2];
-  if (pipe(in) != 0) return 0;
-  pid_t pid = startreading(p, in[0]);
-  ::close(in[0]);
-  EXPECT_TRUE(feedruns(p, in[1])) << "run files appeared";
-  for (std::size_t k = 0; k < count; ++k) kill(pid, sigs[k % sigs.size()]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ::close(in[1]);
-  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  testsupport::Started sort = testsupport::spawn(testsupport::program("sort"), {}, p.options());
+  std::string text = lines(3100);
+  EXPECT_EQ(write(sort.in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  // Wait for the private directory and two run files in it: 3100 lines
+  // are eleven runs, and the first two groups of five are written.
+  bool ready = false;
+  for (int tries = 0; tries < 500 && !ready; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ready = entries(p.tmp.path()).size() >= 3;
+  }
+  EXPECT_TRUE(ready) << "run files appeared";
+  for (std::size_t k = 0; k < count; ++k) kill(sort.pid, sigs[k % sigs.size()]);
+  return testsupport::finish(sort).status;
 }
 
 // Each cleanup signal, sent while sort waits for more input with run files
@@ -292,7 +214,7 @@ TEST(SortRunFiles, EachCleanupSignalRemovesTheRunFilesFirst) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
     SCOPED_TRACE(strsignal(sig));
     Place p;
-    EXPECT_EQ(interrupted(p, {sig}, 1), sig);
+    EXPECT_EQ(interrupted(p, {sig}, 1), 128 + sig);
     EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
   }
 }
@@ -310,7 +232,7 @@ TEST(SortRunFiles, ABurstOfSignalsDoesNotCutTheCleanupShort) {
     for (int round = 0; round < 10; ++round) {
       SCOPED_TRACE(round);
       Place p;
-      EXPECT_EQ(interrupted(p, burst, 20), burst.front());
+      EXPECT_EQ(interrupted(p, burst, 20), 128 + burst.front());
       EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
     }
   }
@@ -323,7 +245,9 @@ TEST(SortRunFiles, AFileSizeLimitMetOnManyThreadsLeavesNothing) {
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE(round);
     Place p;
-    testsupport::Result r = runlimited(p, input, {RLIMIT_FSIZE, 20 * 1024});
+    testsupport::RunOptions o = p.options(input);
+    o.filesize_limit = 20 * 1024;
+    testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
     EXPECT_TRUE(r.status == 1 || r.status == 128 + SIGXFSZ) << r.status;
     EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 
 namespace testsupport {
 
@@ -15,6 +16,7 @@ class FakeFile : public toollib::HostFile {
       : h_(h), source_(source), sink_(sink), name_(std::move(name)), id_(id), full_(full) {}
 
   std::size_t read(unsigned char* buf, std::size_t n) override {
+    std::lock_guard<std::mutex> hold(h_.lock);
     ++h_.reads;
     if (source_ == nullptr) throw toollib::HostError(name_ + ": Bad file descriptor");
     std::size_t k = std::min({n, h_.readsize, source_->size() - pos_});
@@ -24,6 +26,7 @@ class FakeFile : public toollib::HostFile {
   }
 
   void write(const unsigned char* buf, std::size_t n) override {
+    std::lock_guard<std::mutex> hold(h_.lock);
     ++h_.writes;
     if (full_) throw toollib::HostError(name_ + ": No space left on device");
     if (sink_ == nullptr || closed_) throw toollib::HostError(name_ + ": Bad file descriptor");
@@ -31,6 +34,7 @@ class FakeFile : public toollib::HostFile {
   }
 
   void truncate() override {
+    std::lock_guard<std::mutex> hold(h_.lock);
     if (sink_ != nullptr) sink_->clear();
   }
   std::optional<toollib::FileId> id() const override { return id_; }
@@ -45,6 +49,7 @@ class FakeFile : public toollib::HostFile {
   bool interactive() const override { return false; }
   bool unread() const override { return id_ && source_ != nullptr && pos_ < source_->size(); }
   void close() override {
+    std::lock_guard<std::mutex> hold(h_.lock);
     closed_ = true;
     h_.closed.push_back(name_);
     if (h_.badclose.count(name_) != 0) throw toollib::HostError(name_ + ": Input/output error");
@@ -94,6 +99,7 @@ std::string FakeHost::place(const std::string& name) const {
 }
 
 std::unique_ptr<toollib::HostFile> FakeHost::openread(const std::string& relative) {
+  std::lock_guard<std::mutex> hold(lock);
   std::string name = place(relative);
   if (refused.contains(name)) throw toollib::HostError(name + ": Permission denied");
   auto it = files.find(name);
@@ -102,10 +108,13 @@ std::unique_ptr<toollib::HostFile> FakeHost::openread(const std::string& relativ
 }
 
 std::unique_ptr<toollib::HostFile> FakeHost::openwrite(const std::string& relative) {
+  std::lock_guard<std::mutex> hold(lock);
   std::string name = place(relative);
   if (refused.contains(name)) throw toollib::HostError(name + ": Permission denied");
+  if (nomemory.contains(name)) throw std::bad_alloc();
   std::string& contents = files[name];
-  return std::make_unique<FakeFile>(*this, nullptr, &contents, name, idof(name));
+  return std::make_unique<FakeFile>(*this, nullptr, &contents, name, idof(name),
+                                    fullfiles.contains(name));
 }
 
 std::optional<toollib::FileId> FakeHost::fileid(const std::string& relative) {
@@ -122,11 +131,13 @@ std::vector<std::string> FakeHost::listfiles() {
 }
 
 void FakeHost::deletefile(const std::string& relative) {
+  std::lock_guard<std::mutex> hold(lock);
   std::string name = place(relative);
   if (files.erase(name) == 0) throw toollib::HostError(name + ": No such file or directory");
 }
 
 void FakeHost::renamefile(const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> hold(lock);
   std::string source = place(from);
   auto it = files.find(source);
   if (it == files.end()) throw toollib::HostError(source + ": No such file or directory");

@@ -1,11 +1,14 @@
 // An in-memory host for unit tests of the tool library: a command text,
 // standard input, captured standard output and console, and a directory of
-// named files.
+// named files. It takes a lock around every service and every file's read,
+// write and close, so that threads may share it as host.h allows; its
+// fields are for the test to set before and read after the run.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +38,10 @@ class FakeHost : public toollib::Host {
   std::vector<std::string> closed;           // the files closed, in order ("standard output", ...)
   std::set<std::string> badclose;            // files whose close fails ("name: Input/output error")
   std::size_t maxopen = 1024;                // what openlimit says
+  unsigned cpus = 4;                         // what processors says
+  std::set<std::string> fullfiles;           // files whose every write fails (no space)
+  std::set<std::string> nomemory;            // files whose creation throws std::bad_alloc
+  std::mutex lock;                           // held by every service and file operation
 
   std::string programname() override { return program; }
   std::string commandtext() override { return command; }
@@ -55,6 +62,7 @@ class FakeHost : public toollib::Host {
   std::size_t openlimit() override { return maxopen; }
   // The fake installs no signal handlers, so there is nothing to keep away.
   void blocksignals() override {}
+  unsigned processors() override { return cpus; }
 
  private:
   std::string place(const std::string& name) const;

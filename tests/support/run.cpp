@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace testsupport {
 
@@ -40,7 +41,23 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
 
 Result run(const std::filesystem::path& prog, const std::vector<std::string>& args,
            const RunOptions& options) {
-  const std::string& input = options.input;
+  Started started = spawn(prog, args, options);
+  return finish(started, options.input);
+}
+
+namespace {
+
+// Sets a resource limit in the child; a limit that cannot be set ends it.
+void limit(int resource, unsigned long value) {
+  if (value == 0) return;
+  rlimit rl{value, value};
+  if (setrlimit(resource, &rl) != 0) _exit(126);
+}
+
+}  // namespace
+
+Started spawn(const std::filesystem::path& prog, const std::vector<std::string>& args,
+              const RunOptions& options) {
   int in[2], out[2], err[2];
   must(pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0,
        "pipe");
@@ -83,17 +100,15 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
     if (options.close_stdin) close(0);
     if (options.close_stdout) close(1);
     if (options.close_stderr) close(2);
+    // Nothing else the test process holds open reaches the program, so that
+    // a limit on open files is the program's own.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
     signal(SIGPIPE, SIG_DFL);
     for (auto& e : env) putenv(e.data());
     for (int sig : options.ignored_signals) signal(sig, SIG_IGN);
-    if (options.filesize_limit != 0) {
-      rlimit limit{options.filesize_limit, options.filesize_limit};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    }
-    if (options.memory_limit != 0) {
-      rlimit limit{options.memory_limit, options.memory_limit};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
-    }
+    limit(RLIMIT_FSIZE, options.filesize_limit);
+    limit(RLIMIT_NOFILE, options.open_files_limit);
+    limit(RLIMIT_AS, options.address_space_limit);
     if (chdir(dir.c_str()) != 0) _exit(126);
     execv(abs.c_str(), argv.data());
     _exit(127);
@@ -101,39 +116,53 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  if (!collect) out[0] = -1;
+  if (!collect) {
+    if (!options.stdout_broken_pipe) close(out[0]);
+    out[0] = -1;
+  }
+  Started started;
+  started.pid = pid;
+  started.in = in[1];
+  started.out = out[0];
+  started.err = err[0];
+  started.options = options;
+  return started;
+}
+
+Result finish(Started& started, const std::string& input) {
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + std::chrono::seconds(started.options.watchdog_seconds);
+  bool watched = started.options.watchdog_seconds > 0;
+  bool killed = false;
 
   // Feed stdin and drain both outputs together so that no pipe can fill up.
   Result r;
   std::size_t sent = 0;
-  int wfd = in[1];
+  int wfd = started.in;
   if (input.empty()) {
     close(wfd);
     wfd = -1;
   } else {
     fcntl(wfd, F_SETFL, O_NONBLOCK);
   }
-  bool out_open = collect, err_open = true;
+  bool out_open = started.out >= 0, err_open = true;
   signal(SIGPIPE, SIG_IGN);
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.watchdog_ms);
-  bool killed = false;
   while (out_open || err_open || wfd >= 0) {
-    pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0},
-                     {err_open ? err[0] : -1, POLLIN, 0},
+    pollfd fds[3] = {{out_open ? started.out : -1, POLLIN, 0},
+                     {err_open ? started.err : -1, POLLIN, 0},
                      {wfd, POLLOUT, 0}};
     int wait = -1;
-    if (options.watchdog_ms != 0 && !killed) {
+    if (watched && !killed) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      wait = static_cast<int>(std::max<long>(left.count(), 0));
+      wait = static_cast<int>(std::max<long long>(left.count(), 0));
     }
     int ready = poll(fds, 3, wait);
     if (ready < 0) {
       if (errno == EINTR) continue;
       must(false, "poll");
     }
-    if (ready == 0) {
-      kill(pid, SIGKILL);
+    if (ready == 0 && watched && !killed) {
+      kill(started.pid, SIGKILL);
       killed = true;
       continue;
     }
@@ -157,12 +186,25 @@ Result run(const std::filesystem::path& prog, const std::vector<std::string>& ar
       }
     }
   }
+  // The outputs may close before the program ends (a descendant holding
+  // them is gone, or it closed them itself): the watchdog still applies.
   int status = 0;
   rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  for (;;) {
+    pid_t got = wait4(started.pid, &status, watched && !killed ? WNOHANG : 0, &usage);
+    if (got == started.pid) break;
+    if (got < 0 && errno != EINTR) must(false, "wait4");
+    if (got == 0) {
+      if (Clock::now() >= deadline) {
+        kill(started.pid, SIGKILL);
+        killed = true;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
   }
-  r.peak_kib = usage.ru_maxrss;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.peak_kib = usage.ru_maxrss;
   return r;
 }
 

@@ -47,11 +47,14 @@ struct RunOptions {
   std::vector<int> ignored_signals;
   // The program's file-size limit in bytes (RLIMIT_FSIZE), when not 0.
   unsigned long filesize_limit = 0;
+  // The program's limit on open descriptors (RLIMIT_NOFILE), when not 0.
+  unsigned long open_files_limit = 0;
   // The program's address-space limit in bytes (RLIMIT_AS), when not 0.
-  unsigned long memory_limit = 0;
-  // A program still running after this many milliseconds is killed by
-  // SIGKILL (status 128 + 9), when not 0: a watchdog for a run that may hang.
-  int watchdog_ms = 0;
+  unsigned long address_space_limit = 0;
+  // When not 0: a program still running this many seconds after it started
+  // is killed (SIGKILL, so status 128 + 9), and a hang fails instead of
+  // stalling the test.
+  int watchdog_seconds = 0;
 };
 
 // The environment entries that make every close of the file at path (an
@@ -61,6 +64,24 @@ std::vector<std::string> closefails(const std::filesystem::path& path);
 
 Result run(const std::filesystem::path& program, const std::vector<std::string>& args,
            const RunOptions& options);
+
+// A program started and not yet waited for: its pid, and the writing end of
+// its standard input (options.input is not written; the test writes what it
+// likes, and may signal the program, before finish).
+struct Started {
+  int pid = -1;
+  int in = -1;
+  int out = -1;  // -1 when standard output is not collected
+  int err = -1;
+  RunOptions options;
+};
+
+Started spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
+              const RunOptions& options);
+// Writes input to the program's standard input and closes it, collects its
+// output and waits for its end; run() is spawn then finish with
+// options.input.
+Result finish(Started& started, const std::string& input = "");
 
 // A fresh temporary directory, removed with everything in it on destruction.
 class TempDir {

@@ -1,143 +1,183 @@
-// The merge phase: the oldest five unmerged runs are merged into a new run
-// until one is left. Each merge is one job, given to the workers in the
-// sequential order as soon as its inputs are complete; the last one is done
-// by the main thread.
+// The merge phase: the merges of the plan that are not groups, each given to
+// the workers in the sequential order once its inputs are complete, with at
+// most a few waiting at a time; the last one is done by the main thread,
+// straight into standard output.
 #include <algorithm>
-#include <atomic>
+#include <array>
+#include <set>
 #include <vector>
 
-#include "library/files.h"
 #include "library/host.h"
-#include "tools/sort/channel.h"
+#include "library/streams.h"
 #include "tools/sort/merge.h"
+#include "tools/sort/plan.h"
 #include "tools/sort/sort.h"
+#include "tools/sort/stream.h"
 #include "tools/sort/workers.h"
 
 namespace sorttool {
 
 namespace {
 
-constexpr std::size_t CHANNEL_SIZE = 1 << 18;  // bytes between the last two merges
+constexpr std::size_t STREAM_SIZE = 1 << 18;  // bytes in flight in a stream into the last merge
+// Merges given to the workers and not yet done, for each worker: enough to
+// keep them busy, few enough that memory does not grow with the input.
+constexpr std::size_t PENDING_PER_WORKER = 2;
 
-// The ends of the stream from the merge before the last into the last one.
-struct Stream {
-  Channel* into = nullptr;  // this merge writes its output there
-  Channel* from = nullptr;  // this merge reads its newest input from there
+// The merges given to the workers and not yet done.
+class Pending {
+ public:
+  void add(std::int64_t m) {
+    std::lock_guard<std::mutex> hold(lock_);
+    merges_.insert(m);
+  }
+  void done(std::int64_t m) {
+    std::lock_guard<std::mutex> hold(lock_);
+    merges_.erase(m);
+  }
+  bool holds(std::int64_t m) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return merges_.contains(m);
+  }
+  std::size_t size() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return merges_.size();
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::set<std::int64_t> merges_;
 };
 
-using Inputs = std::array<FileSource, MERGE_WIDTH + 1>;
+// The ends a merge reads from instead of run files, by input (run - first).
+using Sources = std::array<std::unique_ptr<toollib::HostFile>, MERGE_WIDTH>;
 
-// Opens runs first..last as input[1..]; the newest comes from source when
-// there is one. False, with the failure noted under order, when a run cannot
-// be opened.
-bool openruns(std::int64_t first, std::int64_t last, Inputs& input,
-              std::unique_ptr<toollib::HostFile> source, std::int64_t order, Failures& failures) {
-  for (std::int64_t run = first; run <= last; ++run) {
-    FileSource& in = input[static_cast<std::size_t>(run - first + 1)];
-    if (source && run == last) {
-      in.attach(std::move(source));
+// Opens the input runs of merge, each from its source when it has one.
+// False, with the failure noted, when a run file cannot be opened.
+bool openruns(const MergePlan& plan, const Merge& merge, std::vector<toollib::LineReader>& input,
+              Sources& sources, Failures& failures) {
+  for (std::int64_t run = merge.first; run <= merge.last; ++run) {
+    std::unique_ptr<toollib::HostFile>& source = sources[static_cast<std::size_t>(run - merge.first)];
+    if (source) {
+      input.emplace_back(std::move(source));
       continue;
     }
-    std::string name = runname(run);
     try {
-      in.open(name);
+      input.emplace_back(toollib::host().openread(plan.file(run)));
     } catch (const toollib::HostError&) {
-      failures.note(order, name + std::string(toollib::MSG_CANNOT_OPEN), false);
+      failures.note({Failure::CANNOT_OPEN, run, {}});
       return false;
     }
   }
   return true;
 }
 
-// Closes the inputs and deletes their run files; a streamed newest input
-// has none.
-void dropruns(std::int64_t first, std::int64_t last, Inputs& input, bool streamed) {
-  for (std::int64_t run = first; run <= last; ++run) {
-    input[static_cast<std::size_t>(run - first + 1)].close();
-    if (!(streamed && run == last)) toollib::host().deletefile(runname(run));
+// Standard output, through the descriptor table: the last merge, on the
+// main thread, writes there instead of to a last run file that would only
+// be copied.
+struct StandardOutput {
+  void put(std::string_view line) {
+    toollib::putrun({reinterpret_cast<const unsigned char*>(line.data()), line.size()},
+                    toollib::FD_STDOUT);
   }
-}
+};
 
-// Merges runs first..last into run out; its output is complete and closed
-// before its inputs go. The first failure is noted under out, the merge's
-// place in the sequential order.
-void mergefiles(std::int64_t first, std::int64_t last, std::int64_t out, Failures& failures,
-                Stream stream = {}) {
-  // Both ends are taken first, so that the other side learns of every way
-  // this merge ends.
-  std::unique_ptr<toollib::HostFile> sink = stream.into ? stream.into->writer() : nullptr;
-  std::unique_ptr<toollib::HostFile> source = stream.from ? stream.from->reader() : nullptr;
-  Inputs input;
-  if (!openruns(first, last, input, std::move(source), out, failures)) return;
-  Output output;
-  if (sink)
-    output.attach(std::move(sink));
-  else if (!newrun(out, output, failures))
-    return;
-  try {
-    mergeruns(input, static_cast<int>(last - first + 1), output);
-    output.close();
-    dropruns(first, last, input, stream.from != nullptr);
-  } catch (const toollib::HostError& e) {
-    failures.note(out, e.what(), true);
-  }
+// Merges the inputs of merge into sink, into standard output for the last
+// merge, or else into its run file; the output is complete (and a file
+// closed) before the inputs and their run files go (a streamed input has
+// none). Failures are noted under the merge's output run, its place in the
+// sequential order.
+void mergefiles(Key key, const MergePlan& plan, const Merge& merge, Failures& failures,
+                std::unique_ptr<toollib::HostFile> sink, Sources sources = {}) {
+  attempt(merge.out, failures, [&] {
+    std::array<bool, MERGE_WIDTH> streamed{};
+    for (std::size_t k = 0; k < MERGE_WIDTH; ++k) streamed[k] = sources[k] != nullptr;
+    std::vector<toollib::LineReader> input;
+    input.reserve(MERGE_WIDTH);
+    if (!openruns(plan, merge, input, sources, failures)) return;
+    std::span<toollib::LineReader> runs(input);
+    if (merge.kind == Merge::LAST) {
+      StandardOutput out;
+      mergeruns(key, runs, out);
+    } else {
+      std::optional<toollib::BlockWriter> output;
+      if (sink)
+        output.emplace(std::move(sink));
+      else if (!(output = newrun(merge.out, failures)))
+        return;
+      mergeruns(key, runs, *output);
+      output->close();
+    }
+    for (std::size_t k = 0; k < input.size(); ++k) {
+      input[k].close();
+      if (!streamed[k]) toollib::host().deletefile(plan.file(merge.first + static_cast<std::int64_t>(k)));
+    }
+  });
 }
 
 }  // namespace
 
-bool newrun(std::int64_t n, Output& out, Failures& failures, const std::string& file) {
-  try {
-    out.create(file.empty() ? runname(n) : file);
-  } catch (const toollib::HostError&) {
-    failures.note(n, runname(n) + std::string(toollib::MSG_CANNOT_CREATE), false);
-    return false;
-  }
-  return true;
-}
-
-std::int64_t mergephase(std::int64_t runs, Workers& workers, Failures& failures) {
-  // Merge m takes runs 5m-4 .. 5m, or up to the newest, run runs + m - 1,
-  // when fewer are left, and makes run runs + m. Each merge of five leaves
-  // four runs fewer, and the last may take fewer than five. The first
-  // runs / 5, the groups, are done.
-  std::int64_t groups = runs / MERGE_WIDTH;
-  std::int64_t merges = (runs - 1 + MERGE_WIDTH - 2) / (MERGE_WIDTH - 1);
-  std::vector<std::atomic<bool>> done(static_cast<std::size_t>(merges) + 1);
+std::string mergephase(Key key, const RunPhase& made, Workers& workers, Failures& failures) {
+  std::int64_t runs = made.runs;
+  std::size_t most = jobsallowed(PENDING_PER_WORKER * workers.size(), made.longest);
+  // Each streaming merge holds a worker until the last merge, which needs
+  // them all at once, is under way: so no more of them than workers, none
+  // with one worker, and with long lines no more than the jobs allowed.
+  std::size_t streams = workers.size() >= 2 ? std::min<std::size_t>({workers.size(), MERGE_WIDTH, most}) : 0;
+  MergePlan plan(runs, static_cast<std::int64_t>(streams));
+  Pending pending;
+  // A run is complete once the run phase made it or the merge that makes it
+  // (given earlier, as merges are given in order) is done.
   auto complete = [&](std::int64_t run) {
-    return run <= runs + groups || done[static_cast<std::size_t>(run - runs)].load();
+    return run <= runs + plan.groups() || !pending.holds(run - runs);
   };
-  // The merge before the last streams its output into the last, which the
-  // main thread does while that merge is still running; its run file is
-  // never needed. The two run side by side, so only when the workers may.
-  bool stream = merges - 1 > groups && workers.size() >= 2;
-  std::int64_t streamed = stream ? merges - 1 : 0;
-  Channel channel(CHANNEL_SIZE);
-  Drain<Workers> drain{workers};
-  for (std::int64_t m = groups + 1; m <= merges; ++m) {
-    std::int64_t first = MERGE_WIDTH * (m - 1) + 1;
-    std::int64_t out = runs + m;
-    std::int64_t last = std::min(first + MERGE_WIDTH - 1, out - 1);
-    bool reading = streamed != 0 && m == merges;
-    workers.waituntil([&] {
-      if (failures.any()) return true;
-      for (std::int64_t run = first; run <= (reading ? last - 1 : last); ++run)
-        if (!complete(run)) return false;
-      return true;
-    });
-    if (failures.any()) break;
-    if (reading) {
-      mergefiles(first, last, out, failures, {nullptr, &channel});
-      break;
+  {
+    // The streams go before the workers are waited for: whatever ends are
+    // still held are released first, so a merge blocked writing into one
+    // goes on.
+    Drain<Workers> drain{workers};
+    std::vector<std::unique_ptr<Stream>> stream(MERGE_WIDTH);
+    for (std::int64_t m = plan.groups() + 1; m <= plan.count(); ++m) {
+      Merge merge = plan.at(m);
+      // A streaming merge, and the last, do not wait for a place among the
+      // pending: the streaming ones already there block until the last one
+      // reads.
+      bool placed = merge.kind == Merge::LAST || merge.kind == Merge::STREAMED;
+      workers.waituntil([&] {
+        if (failures.any()) return true;
+        for (std::int64_t run = merge.first; run <= merge.last; ++run)
+          if (!(merge.kind == Merge::LAST && plan.streamed(run)) && !complete(run)) return false;
+        return placed || pending.size() < most;
+      });
+      if (failures.any()) break;
+      if (merge.kind == Merge::LAST) {
+        Sources sources;
+        for (std::int64_t run = merge.first; run <= merge.last; ++run) {
+          auto k = static_cast<std::size_t>(run - merge.first);
+          if (plan.streamed(run)) sources[k] = stream[k]->takereader();
+        }
+        mergefiles(key, plan, merge, failures, nullptr, std::move(sources));
+        break;
+      }
+      // A job must be copyable; the writing end travels in a shared holder.
+      auto sink = std::make_shared<std::unique_ptr<toollib::HostFile>>();
+      if (merge.kind == Merge::STREAMED) {
+        auto k = static_cast<std::size_t>(merge.out - plan.at(plan.count()).first);
+        stream[k] = std::make_unique<Stream>(STREAM_SIZE);
+        *sink = stream[k]->takewriter();
+      }
+      pending.add(m);
+      workers.submit([key, &plan, merge, sink, &failures, &pending] {
+        mergefiles(key, plan, merge, failures, std::move(*sink));
+        pending.done(merge.number);
+      });
     }
-    Channel* into = m == streamed ? &channel : nullptr;
-    workers.submit([first, last, out, m, into, &done, &failures] {
-      mergefiles(first, last, out, failures, {into, nullptr});
-      done[static_cast<std::size_t>(m)] = true;
-    });
   }
-  workers.wait();
   failures.raise();
-  return runs + merges;
+  // Without a last merge (a single run, or one group of five) the one run
+  // left is still to be copied.
+  bool written = plan.count() > plan.groups();
+  return written ? std::string() : plan.file(plan.lastrun());
 }
 
 }  // namespace sorttool

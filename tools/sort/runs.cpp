@@ -4,12 +4,12 @@
 // from memory into that merge's output run, so their own run files, written
 // and read back once, are never needed. Fewer runs, at the end of the input,
 // are sorted and written to their run files.
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <memory>
 #include <vector>
 
-#include "library/files.h"
 #include "library/host.h"
 #include "library/streams.h"
 #include "tools/sort/merge.h"
@@ -19,6 +19,10 @@
 namespace sorttool {
 
 namespace {
+
+// A run's text keeps its room for the next run up to this many bytes; room
+// grown for a long line is given back.
+constexpr std::size_t KEPT_TEXT = 4 * RUN_TEXT_SIZE;
 
 // One run: its lines one after another in text, each with its "\n";
 // linestart[1..linecount] designates them and is what the sort permutes.
@@ -42,9 +46,10 @@ class GroupBuffers {
     for (unsigned k = 0; k < count; ++k) all_.push_back(std::make_unique<Group>());
     for (auto& group : all_) free_.push_back(group.get());
   }
-  Group& take() {
+  // A free group, once fewer than allowed are out.
+  Group& take(std::size_t allowed) {
     std::unique_lock<std::mutex> hold(lock_);
-    returned_.wait(hold, [this] { return !free_.empty(); });
+    returned_.wait(hold, [&] { return !free_.empty() && all_.size() - free_.size() < allowed; });
     Group* group = free_.back();
     free_.pop_back();
     return *group;
@@ -64,11 +69,12 @@ class GroupBuffers {
   std::condition_variable returned_;
 };
 
-// The next run of fd; true when the input ended. The limits are tested after
+// The next run of fd; true when the input ended. longest grows to the
+// length of the longest line read. The limits are tested after
 // each line, as if each line took its length and a STRING_END in a buffer of
 // RUN_TEXT_SIZE cells from cell 1: the next free cell is then 1 past the
 // text and a STRING_END for each line.
-bool readrun(Run& run, int fd) {
+bool readrun(Run& run, int fd, std::size_t& longest) {
   std::array<std::size_t, RUN_LINE_LIMIT + 2> offset;
   run.text.clear();
   run.linecount = 0;
@@ -76,7 +82,10 @@ bool readrun(Run& run, int fd) {
   do {
     std::size_t at = run.text.size();
     ended = !toollib::getlinebytes(run.text, fd);
-    if (!ended) offset[static_cast<std::size_t>(++run.linecount)] = at;
+    if (!ended) {
+      offset[static_cast<std::size_t>(++run.linecount)] = at;
+      longest = std::max(longest, run.text.size() - at);
+    }
   } while (static_cast<long>(run.text.size()) + run.linecount + 1 < RUN_TEXT_LIMIT &&
            run.linecount < RUN_LINE_LIMIT && !ended);
   offset[static_cast<std::size_t>(run.linecount) + 1] = run.text.size();
@@ -86,8 +95,8 @@ bool readrun(Run& run, int fd) {
   return ended;
 }
 
-void sortrun(Run& run) {
-  linesort(std::span<std::string_view>(run.linestart), run.linecount,
+void sortrun(Key key, Run& run) {
+  linesort(key, std::span<std::string_view>(run.linestart), run.linecount,
            [](std::string_view line) { return line; });
 }
 
@@ -98,79 +107,73 @@ std::span<const std::string_view> sorted(const Run& run) {
 
 // Writes a run, sorted, to its run file.
 void writerun(const Run& run, Failures& failures) {
-  Output output;
-  if (!newrun(run.number, output, failures)) return;
-  try {
-    for (std::string_view line : sorted(run)) output.put(line);
-    output.close();
-  } catch (const toollib::HostError& e) {
-    failures.note(run.number, e.what(), true);
-  }
+  std::optional<toollib::BlockWriter> output = newrun(run.number, failures);
+  if (!output) return;
+  for (std::string_view line : sorted(run)) output->put(line);
+  output->close();
 }
 
-// The output of the group's merge, under a name of its own until the number
-// of runs, and so the number of that output run, is known.
-std::string groupname(std::int64_t group) { return "merge" + std::to_string(group); }
-
-void mergegroup(Group& group, std::int64_t index, Failures& failures) {
-  std::array<MemorySource, MERGE_WIDTH + 1> input;
-  for (int k = 1; k <= MERGE_WIDTH; ++k) {
-    Run& run = group.run[static_cast<std::size_t>(k - 1)];
-    sortrun(run);
-    input[static_cast<std::size_t>(k)] = MemorySource(sorted(run));
+// The group's merged output goes to the run file of its first run, a name
+// the sequential algorithm gives a file at that point too, and stays there
+// (the number of its output run is known only once the input ends). Where
+// it cannot be created or written, the sequential algorithm could not have
+// created or written the first run's file either (or met the same limit a
+// little later).
+void mergegroup(Key key, Group& group, Failures& failures) {
+  std::array<MemorySource, MERGE_WIDTH> input;
+  for (std::size_t k = 0; k < MERGE_WIDTH; ++k) {
+    sortrun(key, group.run[k]);
+    input[k] = MemorySource(sorted(group.run[k]));
   }
-  // Where the group's output cannot be created, the sequential algorithm
-  // could not have created the file of the group's first run either.
-  std::int64_t first = group.run[0].number;
-  Output output;
-  if (!newrun(first, output, failures, groupname(index))) return;
-  try {
-    mergeruns(input, MERGE_WIDTH, output);
-    output.close();
-  } catch (const toollib::HostError& e) {
-    failures.note(first, e.what(), true);
-  }
+  std::optional<toollib::BlockWriter> output = newrun(group.run[0].number, failures);
+  if (!output) return;
+  mergeruns(key, std::span<MemorySource>(input), *output);
+  output->close();
 }
 
-void finishgroup(Group& group, Failures& failures) {
+// Sorts and writes the group's runs, then gives back the room its texts
+// grew to for long lines.
+void finishgroup(Key key, Group& group, Failures& failures) {
   if (group.count == MERGE_WIDTH) {
-    mergegroup(group, group.run[0].number / MERGE_WIDTH + 1, failures);
-    return;
+    attempt(group.run[0].number, failures, [&] { mergegroup(key, group, failures); });
+  } else {
+    for (int k = 0; k < group.count; ++k) {
+      Run& run = group.run[static_cast<std::size_t>(k)];
+      attempt(run.number, failures, [&] {
+        sortrun(key, run);
+        writerun(run, failures);
+      });
+    }
   }
-  for (int k = 0; k < group.count; ++k) {
-    Run& run = group.run[static_cast<std::size_t>(k)];
-    sortrun(run);
-    writerun(run, failures);
-  }
+  for (Run& run : group.run)
+    if (run.text.capacity() > KEPT_TEXT) std::string().swap(run.text);
 }
 
 }  // namespace
 
-std::int64_t runphase(Workers& workers, Failures& failures) {
-  GroupBuffers buffers(workers.size() + 2);
-  Drain<Workers> drain{workers};
-  std::int64_t runs = 0;
-  bool ended = false;
-  while (!ended && !failures.any()) {
-    Group& group = buffers.take();
-    group.count = 0;
-    while (group.count < MERGE_WIDTH && !ended) {
-      Run& run = group.run[static_cast<std::size_t>(group.count++)];
-      ended = readrun(run, toollib::FD_STDIN);
-      run.number = ++runs;
+RunPhase runphase(Key key, Workers& workers, Failures& failures) {
+  std::size_t normal = workers.size() + 2;
+  GroupBuffers buffers(static_cast<unsigned>(normal));
+  RunPhase made{0, 0};
+  {
+    Drain<Workers> drain{workers};
+    bool ended = false;
+    while (!ended && !failures.any()) {
+      Group& group = buffers.take(jobsallowed(normal, made.longest));
+      group.count = 0;
+      while (group.count < MERGE_WIDTH && !ended) {
+        Run& run = group.run[static_cast<std::size_t>(group.count++)];
+        ended = readrun(run, toollib::FD_STDIN, made.longest);
+        run.number = ++made.runs;
+      }
+      workers.submit([key, &group, &buffers, &failures] {
+        finishgroup(key, group, failures);
+        buffers.give(group);
+      });
     }
-    workers.submit([&group, &buffers, &failures] {
-      finishgroup(group, failures);
-      buffers.give(group);
-    });
   }
-  workers.wait();
   failures.raise();
-  for (std::int64_t g = 1; g <= runs / MERGE_WIDTH; ++g)
-    toollib::host().renamefile(groupname(g), runname(runs + g));
-  return runs;
+  return made;
 }
-
-std::string runname(std::int64_t n) { return "stemp" + std::to_string(n); }
 
 }  // namespace sorttool

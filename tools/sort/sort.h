@@ -2,25 +2,35 @@
 //
 // The algorithm is sequential in its definition: runs are read, sorted and
 // written one after another, then merged five at a time, oldest first. Its
-// work is scheduled on several threads, since the runs are independent, and
-// so are the merges whose inputs are complete. The output bytes and the run
-// numbers are those of the sequential order, and so is the failure reported
-// first. Only the carriers differ: the five runs of each first merge are
-// merged straight from memory, never written to run files of their own, and
-// the merge before the last streams into the last through memory. Worker
-// threads reach run files through the host alone (the library's descriptor
-// table belongs to the main thread), each with blocks of its own.
+// work is scheduled on the worker threads sort could start (none at all
+// leaves it to the main thread), since the runs are independent, and so are
+// the merges whose inputs are complete. The output bytes and the run numbers
+// are those of the sequential order whatever the schedule, and a failure is
+// one the sequential algorithm meets too, of the same kind: the first in the
+// sequential order among those the schedule met. Where the schedule meets a
+// limit at another point than one step at a time would (a file-size limit
+// reached by a group's merged output rather than by its first run's file),
+// that point is reported. Only the carriers differ: the five runs of each
+// first merge are merged straight from memory into one run file, never
+// written to files of their own, the merge before the last streams into
+// the last through memory, and the last writes standard output, not a last
+// run file to be copied there. Worker threads reach run files through the host
+// alone (the library's descriptor table belongs to the main thread), each
+// with blocks of its own.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "library/streams.h"
 #include "library/text.h"
 
 namespace sorttool {
@@ -30,14 +40,12 @@ inline constexpr long RUN_TEXT_SIZE = 10000;  // cells of a run's text
 inline constexpr long RUN_TEXT_LIMIT = RUN_TEXT_SIZE - toollib::STRING_CAPACITY;
 inline constexpr int RUN_LINE_LIMIT = 300;  // most lines in one run
 inline constexpr int MERGE_WIDTH = 5;       // most runs merged at once
-inline constexpr std::size_t FILE_BLOCK = 1 << 15;  // bytes per read or write of a run file
 
-// The key positions, set once by the body before any run is read.
-struct KeyRange {
-  int startpos = 1;
-  int endpos = 100;
+// The key: the characters at startpos..endpos of a line, from 1.
+struct Key {
+  std::size_t startpos = 1;
+  std::size_t endpos = 100;
 };
-extern KeyRange keyrange;
 
 namespace detail {
 
@@ -63,10 +71,10 @@ inline int code(char b) {
   return u == 0 ? toollib::NUL_MARK : u;
 }
 
-inline std::string_view key(std::string_view line) {
-  auto first = static_cast<std::size_t>(keyrange.startpos - 1);
+inline std::string_view keyof(Key key, std::string_view line) {
+  std::size_t first = key.startpos - 1;
   if (first >= line.size()) return {};
-  return line.substr(first, static_cast<std::size_t>(keyrange.endpos - keyrange.startpos) + 1);
+  return line.substr(first, key.endpos - first);
 }
 
 }  // namespace detail
@@ -76,9 +84,9 @@ inline std::string_view key(std::string_view line) {
 // short where the line ends; the first differing character decides, a NUL
 // byte counting as NUL_MARK, and a key that ends first sorts first. Inline:
 // it is the inner loop of both the run sort and the merge.
-inline int keycmp(std::string_view p, std::string_view q) {
-  std::string_view a = detail::key(p);
-  std::string_view b = detail::key(q);
+inline int keycmp(Key key, std::string_view p, std::string_view q) {
+  std::string_view a = detail::keyof(key, p);
+  std::string_view b = detail::keyof(key, q);
   std::size_t n = a.size() < b.size() ? a.size() : b.size();
   std::size_t i = detail::mismatch(a.data(), b.data(), n);
   if (i < n) return detail::code(a[i]) < detail::code(b[i]) ? -1 : 1;
@@ -90,30 +98,30 @@ inline int keycmp(std::string_view p, std::string_view q) {
 // pivot; view gives the line an entry designates. The smaller part is
 // sorted first. Its order of equal keys is part of sort's output.
 template <class Entry, class View>
-void sortrange(std::span<Entry> table, int lo, int hi, View view) {
+void sortrange(Key key, std::span<Entry> table, int lo, int hi, View view) {
   if (lo >= hi) return;
   auto at = [&](int k) { return view(table[static_cast<std::size_t>(k)]); };
   int i = lo;
   int j = hi;
   std::string_view pivot = at(hi);
   do {
-    while (i < j && keycmp(at(i), pivot) <= 0) ++i;
-    while (j > i && keycmp(at(j), pivot) >= 0) --j;
+    while (i < j && keycmp(key, at(i), pivot) <= 0) ++i;
+    while (j > i && keycmp(key, at(j), pivot) >= 0) --j;
     if (i < j) std::swap(table[static_cast<std::size_t>(i)], table[static_cast<std::size_t>(j)]);
   } while (i < j);
   std::swap(table[static_cast<std::size_t>(i)], table[static_cast<std::size_t>(hi)]);
   if (i - lo < hi - i) {
-    sortrange(table, lo, i - 1, view);
-    sortrange(table, i + 1, hi, view);
+    sortrange(key, table, lo, i - 1, view);
+    sortrange(key, table, i + 1, hi, view);
   } else {
-    sortrange(table, i + 1, hi, view);
-    sortrange(table, lo, i - 1, view);
+    sortrange(key, table, i + 1, hi, view);
+    sortrange(key, table, lo, i - 1, view);
   }
 }
 
 template <class Entry, class View>
-void linesort(std::span<Entry> table, int n, View view) {
-  sortrange(table, 1, n, view);
+void linesort(Key key, std::span<Entry> table, int n, View view) {
+  sortrange(key, table, 1, n, view);
 }
 
 // The name of run file n: "stemp" and n in decimal.
@@ -126,34 +134,71 @@ struct Drain {
   ~Drain() { workers.wait(); }
 };
 
-// The failure that stops sort, found by whichever thread met it. Only the
-// one first in the sequential order is kept, and the main thread reports it
-// once the work before it is done: as a library message, or as a host
-// failure ("name: reason").
+// What stops sort, found by whichever thread met it, as data: its kind, the
+// run it concerns (its place in the sequential order) and, for a host
+// failure or another exception, the text it came with.
+struct Failure {
+  enum Kind {
+    CANNOT_CREATE,  // run file run could not be created
+    CANNOT_OPEN,    // run file run could not be opened
+    HOST,           // a host service failed on run file run: reason is its line
+    MEMORY,         // no memory was left for the work on run
+    OTHER,          // another exception on the work on run: reason is its text
+  };
+  Kind kind;
+  std::int64_t run;
+  std::string reason;
+};
+
+// The failures met. Only the one first in the sequential order is kept, and
+// the main thread reports it once the work before it is done.
 class Failures {
  public:
-  // order: the position of the failing step in the sequential algorithm.
-  void note(std::int64_t order, std::string message, bool hostfailure);
+  void note(Failure failure);
   bool any() const;
-  // Reports the failure kept, if any (and then does not return).
+  // Reports the failure kept, if any (and then does not return): the one
+  // place its text is made.
   void raise() const;
 
  private:
   mutable std::mutex lock_;
-  bool any_ = false;
-  std::int64_t order_ = 0;
-  std::string message_;
-  bool host_ = false;
+  std::optional<Failure> first_;
 };
+
+// Does work on run; whatever it throws becomes a failure noted under run.
+void attempt(std::int64_t run, Failures& failures, const std::function<void()>& work);
+
+// Creates run file n (openwrite, then truncate); none, with the failure
+// noted, when it cannot be created.
+std::optional<toollib::BlockWriter> newrun(std::int64_t n, Failures& failures);
+
+// How many jobs (groups of runs, merges) may be in progress or waiting at
+// once, normally as many as keep the workers busy, once the longest line is
+// known to be at least longest bytes. A job may hold up to five such lines,
+// each in a buffer up to twice its size, so with long lines fewer jobs are
+// allowed, down to one, and memory stays a small multiple of the longest
+// line.
+std::size_t jobsallowed(std::size_t normal, std::size_t longest);
 
 class Workers;
 
-// Reads, sorts and writes every run of standard input; returns how many
-// runs it made. Each whole group of five, the first runs / MERGE_WIDTH
-// groups, was merged straight from memory, group g into run runs + g; the
-// rest are in their own run files.
-std::int64_t runphase(Workers& workers, Failures& failures);
-// Does the merges still to do until one run is left; returns its number.
-std::int64_t mergephase(std::int64_t runs, Workers& workers, Failures& failures);
+struct RunPhase {
+  std::int64_t runs;    // how many runs were made
+  std::size_t longest;  // bytes of the longest line, its "\n" included
+};
+
+// Reads, sorts and writes every run of standard input. Each whole group of
+// five, the first runs / MERGE_WIDTH groups, was merged straight from
+// memory, group g into run runs + g, in the file of its first run; the rest
+// are in their own run files.
+RunPhase runphase(Key key, Workers& workers, Failures& failures);
+// Does the merges still to do, the last of them into standard output.
+// Returns the name of the run file still to be copied there when there was
+// no last merge to do (a single run, or one group), else nothing.
+std::string mergephase(Key key, const RunPhase& made, Workers& workers, Failures& failures);
+
+// The body: the key from the command line, then the run and merge phases on
+// as many workers as can be had, then the last run to standard output.
+void sort();
 
 }  // namespace sorttool

@@ -1,11 +1,18 @@
 #include "tools/sort/workers.h"
 
+#include <system_error>
+
 #include "library/host.h"
 
 namespace sorttool {
 
 Workers::Workers(unsigned count) {
-  for (unsigned k = 0; k < count; ++k) threads_.emplace_back([this] { work(); });
+  // A thread the system refuses (no memory for its stack, a process limit)
+  // is one fewer to work on.
+  try {
+    for (unsigned k = 0; k < count; ++k) threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 Workers::~Workers() {
@@ -18,6 +25,10 @@ Workers::~Workers() {
 }
 
 void Workers::submit(std::function<void()> job) {
+  if (threads_.empty()) {
+    job();
+    return;
+  }
   {
     std::lock_guard<std::mutex> hold(lock_);
     jobs_.push_back(std::move(job));
@@ -31,6 +42,7 @@ void Workers::wait() {
 }
 
 void Workers::waituntil(const std::function<bool()>& done) {
+  if (threads_.empty()) return;
   std::unique_lock<std::mutex> hold(lock_);
   progress_.wait(hold, done);
 }

@@ -1,4 +1,6 @@
-// A small pool of threads that runs jobs in the order they were given.
+// A small pool of threads that runs jobs in the order they were given. It
+// has the threads it could start, perhaps none: then each job is done by
+// the thread that gives it, before submit returns.
 #pragma once
 
 #include <condition_variable>
@@ -12,6 +14,7 @@ namespace sorttool {
 
 class Workers {
  public:
+  // Starts up to count threads, as many as the system allows.
   explicit Workers(unsigned count);
   // Finishes the jobs given, then ends the threads.
   ~Workers();
@@ -19,15 +22,18 @@ class Workers {
   Workers& operator=(const Workers&) = delete;
 
   unsigned size() const { return static_cast<unsigned>(threads_.size()); }
+  // A job must not throw.
   void submit(std::function<void()> job);
   // Waits until every job given so far is done.
   void wait();
 
   // Waits until done() holds; it is tested again each time a job ends, so
-  // it may test only what jobs change before they end.
+  // it may test only what jobs change before they end. Without threads
+  // every job is done already, so it returns at once.
   void waituntil(const std::function<bool()>& done);
 
  private:
+  // What every worker thread runs, from its start to its end.
   void work();
 
   std::mutex lock_;

@@ -4,15 +4,15 @@
 // RUN_TEXT_LIMIT cells of text, are sorted in memory by a quicksort and
 // written to run files "stemp1", "stemp2", ... in a private directory; the
 // oldest five unmerged runs are merged into a new run until one is left,
-// which is copied to standard output.
+// the last merge writing standard output.
 //
 // The order of lines with equal keys is the one this quicksort (pivot at the
 // upper end) and this heap merge give: it is not the input order. A line of
 // any length is one record; memory is bounded by the run and merge limits,
 // the runs and merges in progress on the worker threads, and the longest line.
 #include <algorithm>
+#include <optional>
 #include <string_view>
-#include <thread>
 
 #include "library/cmdline.h"
 #include "library/files.h"
@@ -21,6 +21,8 @@
 #include "library/utils.h"
 #include "tools/sort/sort.h"
 #include "tools/sort/workers.h"
+
+namespace sorttool {
 
 namespace {
 
@@ -32,47 +34,50 @@ constexpr unsigned MAX_WORKERS = 8;
 // kept apart for the standard streams, the private directory and the rest.
 constexpr std::size_t SPARE_FILES = 16;
 
-// As many workers as the processors and the open-file limit allow, so that
-// the merges in progress together never meet a limit that one merge at a
-// time would not have met.
+// As many workers as the processors sort may run on and the open-file limit
+// allow, so that the merges in progress together never meet a limit that
+// one merge at a time would not have met.
 unsigned workercount() {
   std::size_t limit = toollib::host().openlimit();
-  std::size_t byfiles = limit > SPARE_FILES ? (limit - SPARE_FILES) / (sorttool::MERGE_WIDTH + 1) : 1;
-  std::size_t n = std::min<std::size_t>({std::thread::hardware_concurrency(), MAX_WORKERS, byfiles});
+  std::size_t byfiles = limit > SPARE_FILES ? (limit - SPARE_FILES) / (MERGE_WIDTH + 1) : 1;
+  std::size_t n = std::min<std::size_t>({toollib::host().processors(), MAX_WORKERS, byfiles});
   return static_cast<unsigned>(std::max<std::size_t>(n, 1));
 }
 
-// Reads the key positions; no argument keys on positions 1 to 100.
-void readkey() {
+// Reads the key positions; no argument keys on positions 1 to 100. A
+// position too large for a line position is refused as one below 1 is.
+Key readkey() {
+  Key key;
   toollib::String arg;
-  if (!toollib::getarg(1, arg, toollib::STRING_CAPACITY)) return;
+  if (!toollib::getarg(1, arg, toollib::STRING_CAPACITY)) return key;
   int i = 1;
-  int startpos = toollib::ctoi(arg, i);
-  int endpos = sorttool::keyrange.endpos;
+  std::optional<std::size_t> startpos = toollib::ctopos(arg, i);
+  std::optional<std::size_t> endpos = key.endpos;
   if (toollib::getarg(2, arg, toollib::STRING_CAPACITY)) {
     i = 1;
-    endpos = toollib::ctoi(arg, i);
+    endpos = toollib::ctopos(arg, i);
   }
-  if (startpos < 1 || endpos < 1 || endpos < startpos) toollib::error(MSG_SYNTAX);
-  sorttool::keyrange = {startpos, endpos};
+  if (!startpos || !endpos || *startpos < 1 || *endpos < *startpos) toollib::error(MSG_SYNTAX);
+  return {*startpos, *endpos};
 }
 
+}  // namespace
+
 void sort() {
-  readkey();
+  Key key = readkey();
   toollib::host().useprivatedir();
-  sorttool::Workers workers(workercount());
-  sorttool::Failures failures;
-  std::int64_t runs = sorttool::runphase(workers, failures);
-  std::int64_t lastrun = sorttool::mergephase(runs, workers, failures);
+  Workers workers(workercount());
+  Failures failures;
+  RunPhase made = runphase(key, workers, failures);
+  std::string last = mergephase(key, made, workers, failures);
+  if (last.empty()) return;
   // The last run is opened with mustopen: a failure is reported, never read
   // through FD_FAILED.
-  toollib::String name(sorttool::runname(lastrun));
+  toollib::String name(last);
   int in = toollib::mustopen(name, toollib::MODE_READ);
   toollib::fcopy(in, toollib::FD_STDOUT);
   toollib::close(in);
   toollib::remove(name);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) { return toollib::run_filter(argc, argv, sort); }
+}  // namespace sorttool

@@ -1,0 +1,173 @@
+// sort's core without the program around it: the merge plan against the
+// plain model's queue of runs, and the threaded phases on the fake host,
+// where a run file that cannot be written, or memory that runs out on a
+// worker, must end sort with the one failure and never hang.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "library/streams.h"
+#include "tests/sort/model.h"
+#include "tests/support/fakehost.h"
+#include "tools/sort/plan.h"
+#include "tools/sort/sort.h"
+
+namespace {
+
+using sorttool::Merge;
+using sorttool::MergePlan;
+
+TEST(MergePlan, ListsTheMergesOfTheModelsQueue) {
+  for (long runs = 1; runs <= 700; ++runs) {
+    SCOPED_TRACE(testing::Message() << runs << " runs");
+    std::vector<sorttest::Model::MergeStep> steps = sorttest::Model::mergesteps(runs);
+    for (std::int64_t streams : {0, 1, 5}) {
+      MergePlan plan(runs, streams);
+      ASSERT_EQ(plan.count(), static_cast<std::int64_t>(steps.size()));
+      EXPECT_EQ(plan.lastrun(), steps.empty() ? 1 : steps.back().output);
+      for (std::int64_t m = 1; m <= plan.count(); ++m) {
+        const sorttest::Model::MergeStep& step = steps[static_cast<std::size_t>(m - 1)];
+        Merge merge = plan.at(m);
+        EXPECT_EQ(merge.number, m);
+        EXPECT_EQ(merge.first, step.inputs.front());
+        EXPECT_EQ(merge.last, step.inputs.back());
+        EXPECT_EQ(merge.last - merge.first + 1, static_cast<std::int64_t>(step.inputs.size()));
+        EXPECT_EQ(merge.out, step.output);
+      }
+    }
+  }
+}
+
+// Groups are the merges of five runs that the run phase makes (their inputs
+// are all original runs); the final merge is the last; of the merges whose
+// output is an input of the last, the newest ones stream, as many as
+// allowed, unless they are groups.
+TEST(MergePlan, GivesEachMergeItsKind) {
+  for (long runs = 1; runs <= 700; ++runs) {
+    SCOPED_TRACE(testing::Message() << runs << " runs");
+    std::vector<sorttest::Model::MergeStep> steps = sorttest::Model::mergesteps(runs);
+    for (std::int64_t streams : {0, 1, 2, 5}) {
+      SCOPED_TRACE(testing::Message() << streams << " streams");
+      MergePlan plan(runs, streams);
+      std::int64_t groups = 0;
+      std::vector<long> tolast = steps.empty() ? std::vector<long>{} : steps.back().inputs;
+      for (std::int64_t m = 1; m <= plan.count(); ++m) {
+        Merge merge = plan.at(m);
+        const sorttest::Model::MergeStep& step = steps[static_cast<std::size_t>(m - 1)];
+        bool group = step.inputs.back() <= runs && step.inputs.size() == sorttool::MERGE_WIDTH;
+        if (group) ++groups;
+        auto newest = std::find(tolast.rbegin(), tolast.rend(), step.output);
+        bool streams_to_last = m != plan.count() && newest != tolast.rend() &&
+                               newest - tolast.rbegin() < streams;
+        Merge::Kind want = group             ? Merge::GROUP
+                           : m == plan.count() ? Merge::LAST
+                           : streams_to_last   ? Merge::STREAMED
+                                               : Merge::FILES;
+        EXPECT_EQ(merge.kind, want) << "merge " << m;
+        EXPECT_EQ(plan.streamed(step.output), want == Merge::STREAMED) << "merge " << m;
+      }
+      EXPECT_EQ(plan.groups(), groups);
+    }
+  }
+}
+
+// n lines of 32 bytes in a scrambled order (n not a multiple of 7919), 300
+// to a run, so that runs, groups and several levels of merges all hold data.
+std::string scrambled(int n) {
+  std::string s;
+  for (int k = 0; k < n; ++k) {
+    int v = static_cast<int>(static_cast<long>(k) * 7919 % n);
+    std::string number = std::to_string(v);
+    s += "line " + std::string(6 - number.size(), '0') + number +
+         std::string(20, static_cast<char>('a' + v % 26)) + "\n";
+  }
+  return s;
+}
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// sort's body on the fake host, in a thread of its own; a run that has not
+// ended within the time a hang would take ends the whole test program.
+Outcome sortonfake(testsupport::FakeHost& h) {
+  auto done = std::async(std::launch::async, [&h] {
+    int status = toollib::run_filter(h, sorttool::sort);
+    return Outcome{status, h.out, h.err};
+  });
+  if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "sort did not end";
+    std::_Exit(1);
+  }
+  return done.get();
+}
+
+// 60,000 lines make 201 runs (the last one empty): groups 1..40 make runs
+// 202..241, then merges 41..50 make runs 242..251; the last, 50, takes runs
+// 246..250, and with four processors merges 46..49 stream into it. The run
+// file that cannot be written is a group's and several merges', the last
+// ones feeding merge 46, 47 or 49 while the merges before them still write,
+// into streams that are full or about to be, while the failure ends the
+// merge phase.
+TEST(SortCore, ARunFileThatCannotBeWrittenEndsSortWithoutAHang) {
+  const std::string input = scrambled(60000);
+  const std::string want = sorttest::Model(1, 100).sort(input);
+  testsupport::FakeHost clean;
+  clean.input = input;
+  Outcome ok = sortonfake(clean);
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  ASSERT_TRUE(ok.out == want) << "the plain run sorts as the model does";
+
+  for (int run : {1, 6, 242, 243, 244, 245}) {
+    for (bool atclose : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "stemp" << run << (atclose ? ", at close" : ""));
+      testsupport::FakeHost h;
+      h.input = input;
+      std::string name = "private/" + sorttool::runname(run);
+      (atclose ? h.badclose : h.fullfiles).insert(name);
+      Outcome r = sortonfake(h);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.out.empty());
+      EXPECT_EQ(r.err, "tool: " + name + (atclose ? ": Input/output error\n" : ": No space left on device\n"));
+    }
+  }
+}
+
+// Out of memory on a worker is a failure like any other: one line, status 1.
+TEST(SortCore, MemoryRunningOutOnAWorkerIsOneLine) {
+  for (int run : {1, 242, 245}) {
+    SCOPED_TRACE(testing::Message() << "creating stemp" << run);
+    testsupport::FakeHost h;
+    h.input = scrambled(60000);
+    h.nomemory.insert("private/" + sorttool::runname(run));
+    Outcome r = sortonfake(h);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_EQ(r.err, "tool: Cannot allocate memory\n");
+  }
+}
+
+// One processor or four, the output is the same.
+TEST(SortCore, TheNumberOfProcessorsDoesNotChangeTheOutput) {
+  const std::string input = scrambled(9001);
+  const std::string want = sorttest::Model(3, 40).sort(input);
+  for (unsigned cpus : {1u, 2u, 4u}) {
+    SCOPED_TRACE(testing::Message() << cpus << " processors");
+    testsupport::FakeHost h;
+    h.input = input;
+    h.command = "3 40";
+    h.cpus = cpus;
+    Outcome r = sortonfake(h);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == want);
+  }
+}
+
+}  // namespace

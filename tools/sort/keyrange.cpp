@@ -1,7 +1,0 @@
-#include "tools/sort/sort.h"
-
-namespace sorttool {
-
-KeyRange keyrange;
-
-}  // namespace sorttool

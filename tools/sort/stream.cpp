@@ -1,0 +1,96 @@
+#include "tools/sort/stream.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace sorttool {
+
+namespace {
+
+// The bytes in flight; shared by the two ends, so it lasts as long as either.
+struct Ring {
+  explicit Ring(std::size_t capacity) : bytes(capacity) {}
+
+  void put(const unsigned char* buf, std::size_t n) {
+    std::unique_lock<std::mutex> hold(lock);
+    while (n > 0) {
+      changed.wait(hold, [this] { return abandoned || size < bytes.size(); });
+      if (abandoned) return;
+      std::size_t tail = (head + size) % bytes.size();
+      std::size_t k = std::min({n, bytes.size() - size, bytes.size() - tail});
+      std::memcpy(bytes.data() + tail, buf, k);
+      size += k;
+      buf += k;
+      n -= k;
+      changed.notify_all();
+    }
+  }
+
+  std::size_t take(unsigned char* buf, std::size_t n) {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [this] { return written || size > 0; });
+    std::size_t k = std::min({n, size, bytes.size() - head});
+    std::memcpy(buf, bytes.data() + head, k);
+    head = (head + k) % bytes.size();
+    size -= k;
+    changed.notify_all();
+    return k;
+  }
+
+  void end(bool writing) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      (writing ? written : abandoned) = true;
+    }
+    changed.notify_all();
+  }
+
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<unsigned char> bytes;
+  std::size_t head = 0;     // next byte to take
+  std::size_t size = 0;     // bytes held
+  bool written = false;     // the writer has gone
+  bool abandoned = false;   // the reader has gone
+};
+
+class End : public toollib::HostFile {
+ public:
+  End(std::shared_ptr<Ring> ring, bool writing) : ring_(std::move(ring)), writing_(writing) {}
+  ~End() override { close(); }
+  std::size_t read(unsigned char* buf, std::size_t n) override { return ring_->take(buf, n); }
+  void write(const unsigned char* buf, std::size_t n) override { ring_->put(buf, n); }
+  void truncate() override {}
+  std::optional<toollib::FileId> id() const override { return std::nullopt; }
+  bool interactive() const override { return false; }
+  void close() override {
+    if (ended_) return;
+    ended_ = true;
+    ring_->end(writing_);
+  }
+
+ private:
+  std::shared_ptr<Ring> ring_;
+  bool writing_;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+Stream::Stream(std::size_t capacity) {
+  auto ring = std::make_shared<Ring>(capacity);
+  writer_ = std::make_unique<End>(ring, true);
+  reader_ = std::make_unique<End>(ring, false);
+}
+
+// The reader goes first: a writer still writing is let go before anything
+// waits for it.
+Stream::~Stream() {
+  reader_.reset();
+  writer_.reset();
+}
+
+}  // namespace sorttool

@@ -1,0 +1,36 @@
+// A bounded stream of bytes from one thread to another, in memory: the last
+// merge reads the output of the merge before it through one while that
+// merge is still running, instead of waiting for it to be written to its run
+// file and read back. Each end is a HostFile, so the merges read and write
+// it as they do a run file.
+//
+// The stream owns both ends from its creation. An end is handed out once;
+// an end closed or destroyed tells the other side: the reader then sees the
+// end of the input, the writer's further writes are dropped. Whatever ends
+// the stream still holds when it goes are released then, so a writer blocked
+// on a full stream is let go on every way out of its owner's scope.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "library/host.h"
+
+namespace sorttool {
+
+class Stream {
+ public:
+  explicit Stream(std::size_t capacity);
+  ~Stream();
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  std::unique_ptr<toollib::HostFile> takewriter() { return std::move(writer_); }
+  std::unique_ptr<toollib::HostFile> takereader() { return std::move(reader_); }
+
+ private:
+  std::unique_ptr<toollib::HostFile> writer_;
+  std::unique_ptr<toollib::HostFile> reader_;
+};
+
+}  // namespace sorttool
