@@ -8,9 +8,11 @@
 //   putdec               n in decimal on standard output, right-aligned in w
 //   addstr               s[j] := c unless j > maxsize
 //   esc                  the character at s[i], the "@" escape resolved
+//   lineends             number of LINE_END bytes in a run of raw bytes
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "library/text.h"
 
@@ -34,5 +36,8 @@ void putdec(std::int64_t n, int w);
 bool addstr(Char c, String& s, int& j, int maxsize);
 // Leaves i on the last character consumed.
 Char esc(const String& s, int& i);
+// Counts in bulk, many bytes per step: tools that number or count lines go
+// through their input with it.
+std::int64_t lineends(std::span<const unsigned char> run);
 
 }  // namespace toollib

@@ -6,6 +6,7 @@
 //   omatch     matches the one element at pat[j] at position i and moves i past it
 //   patsize    number of entries of the element at pat[n]
 //   inset      c is a member of the class whose count is at pat[n]
+//   findliteral  the first occurrence of a string in a text, many bytes a step
 //
 // These routines are the definition of a match: they try every start
 // position from the left and give a repeated element first its longest run,
@@ -20,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +37,9 @@ std::size_t matchfrom(const Line& lin, std::size_t from, const String& pat, int 
 bool omatch(const Line& lin, std::size_t& i, const String& pat, int j);
 int patsize(const String& pat, int n);
 bool inset(Char c, const String& pat, int n);
+// The start of the first occurrence of the non-empty s in [first, last), or last.
+const unsigned char* findliteral(const unsigned char* first, const unsigned char* last,
+                                 std::string_view s);
 
 // Finds the lines that match a compiled pattern code.
 //

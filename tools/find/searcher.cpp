@@ -163,9 +163,8 @@ const unsigned char* Searcher::findline(const unsigned char* first, const unsign
     return p == last ? last : linestart(first, p);
   }
   for (const unsigned char* from = first; from != last;) {
-    auto hit = static_cast<const unsigned char*>(
-        memmem(from, static_cast<std::size_t>(last - from), literal_.data(), literal_.size()));
-    if (hit == nullptr) return last;
+    const unsigned char* hit = findliteral(from, last, literal_);
+    if (hit == last) return last;
     const unsigned char* start = linestart(from, hit);
     auto end = static_cast<const unsigned char*>(
                    std::memchr(hit, NEWLINE, static_cast<std::size_t>(last - hit))) +
