@@ -49,7 +49,9 @@ const unsigned char* findliteral(const unsigned char* first, const unsigned char
 // cached as the states of a deterministic automaton, so that a byte costs
 // one table look-up once its transition is known. When the pattern holds a
 // literal string that every match contains, the text is first searched for
-// it, and only the lines that hold it are looked at.
+// it, and only the lines that hold it are looked at. A pattern that ends at
+// the line end and takes one character per element before it is decided
+// from the last characters of each line alone.
 class Searcher {
  public:
   explicit Searcher(const String& pat);
@@ -75,12 +77,18 @@ class Searcher {
   void close(Set& set, const Set& passable) const;
   void emptycache();
   const unsigned char* passidle(const unsigned char* p, const unsigned char* last) const;
+  const unsigned char* findbyend(const unsigned char* first, const unsigned char* last) const;
 
   int count_ = 0;                                     // elements of the code
   std::vector<Set> accepts_ = std::vector<Set>(256);  // elements that take each byte
   Set repeats_, atstart_, atend_;
   std::string literal_;       // a string every match contains
   bool pureliteral_ = false;  // the code is that string alone
+  // The code is an optional line-start anchor, then tailwidth_ elements of
+  // one character each (from element tailfirst_ on), then the line-end anchor.
+  bool byend_ = false;
+  int tailfirst_ = 0;
+  std::size_t tailwidth_ = 0;
 
   std::vector<Set> sets_;           // the element set of each cached state
   std::vector<std::int32_t> next_;  // 256 transitions per cached state

@@ -53,6 +53,15 @@ Searcher::Searcher(const String& pat) {
   }
   // Each literal gives one byte, so only a code of literals alone gives as many.
   pureliteral_ = !literal_.empty() && literal_.size() == static_cast<std::size_t>(count_);
+  // Every element that is neither an anchor nor repeated takes exactly one
+  // character. A string of two or more bytes is found faster than the line
+  // ends; a single byte is not.
+  byend_ = count_ > 0 && atend_[static_cast<std::size_t>(count_ - 1)] && repeats_.none() &&
+           literal_.size() < 2;
+  if (byend_) {
+    tailfirst_ = atstart_[0] ? 1 : 0;
+    tailwidth_ = static_cast<std::size_t>(count_ - 1 - tailfirst_);
+  }
   emptycache();
 }
 
@@ -157,7 +166,28 @@ const unsigned char* Searcher::scan(const unsigned char* first, const unsigned c
   return last;
 }
 
+// A match ends at the LINE_END, so it begins tailwidth_ characters before it,
+// and at the line's first character when the code starts with the line-start
+// anchor.
+const unsigned char* Searcher::findbyend(const unsigned char* first,
+                                         const unsigned char* last) const {
+  const auto w = static_cast<std::ptrdiff_t>(tailwidth_);
+  for (const unsigned char* start = first; start != last;) {
+    auto end = static_cast<const unsigned char*>(
+        std::memchr(start, NEWLINE, static_cast<std::size_t>(last - start)));
+    if (end - start == w || (end - start > w && tailfirst_ == 0)) {
+      const unsigned char* p = end - w;
+      std::size_t k = 0;
+      while (k < tailwidth_ && accepts_[p[k]][static_cast<std::size_t>(tailfirst_) + k]) ++k;
+      if (k == tailwidth_) return start;
+    }
+    start = end + 1;
+  }
+  return last;
+}
+
 const unsigned char* Searcher::findline(const unsigned char* first, const unsigned char* last) {
+  if (byend_) return findbyend(first, last);
   if (literal_.empty()) {
     const unsigned char* p = scan(first, last);
     return p == last ? last : linestart(first, p);
