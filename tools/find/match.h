@@ -77,6 +77,8 @@ class Searcher {
   void close(Set& set, const Set& passable) const;
   void emptycache();
   const unsigned char* passidle(const unsigned char* p, const unsigned char* last) const;
+  const unsigned char* passstay(std::int32_t s, const unsigned char* p,
+                                const unsigned char* last) const;
   const unsigned char* findbyend(const unsigned char* first, const unsigned char* last) const;
 
   int count_ = 0;                                     // elements of the code

@@ -160,10 +160,27 @@ const unsigned char* Searcher::scan(const unsigned char* first, const unsigned c
     if (t < 0) {
       if (t == UNKNOWN) t = transition(s, *p);
       if (t == MATCHED) return p;
+    } else if (t == s && s != IDLE) {
+      p = passstay(s, p + 1, last) - 1;
     }
     s = t;
   }
   return last;
+}
+
+// The first byte of [p, last) that is not known to lead from state s back to
+// it, or last. A state that has just stayed on a byte is likely to stay on
+// the next ones (the run of a repeated element): they are tested eight at a
+// time, with one branch for all of them.
+const unsigned char* Searcher::passstay(std::int32_t s, const unsigned char* p,
+                                        const unsigned char* last) const {
+  const std::int32_t* row = next_.data() + (static_cast<std::size_t>(s) << 8);
+  while (last - p >= 8 && ((row[p[0]] == s) & (row[p[1]] == s) & (row[p[2]] == s) &
+                           (row[p[3]] == s) & (row[p[4]] == s) & (row[p[5]] == s) &
+                           (row[p[6]] == s) & (row[p[7]] == s)))
+    p += 8;
+  while (p != last && row[*p] == s) ++p;
+  return p;
 }
 
 // A match ends at the LINE_END, so it begins tailwidth_ characters before it,
@@ -188,7 +205,9 @@ const unsigned char* Searcher::findbyend(const unsigned char* first,
 
 const unsigned char* Searcher::findline(const unsigned char* first, const unsigned char* last) {
   if (byend_) return findbyend(first, last);
-  if (literal_.empty()) {
+  // A single byte is found about as fast by the automaton itself, which
+  // then need not go back over the lines that hold it.
+  if (literal_.size() < 2 && !pureliteral_) {
     const unsigned char* p = scan(first, last);
     return p == last ? last : linestart(first, p);
   }
