@@ -69,7 +69,7 @@ class Searcher {
   static constexpr std::int32_t IDLE = 1;          // later in a line, no match under way
   static constexpr std::size_t MAX_STATES = 2048;  // cached states before the cache is emptied
 
-  // The byte of last at which the line begun at first is known to match, or last.
+  // The start of the first line of [first, last) that holds a match, or last.
   const unsigned char* scan(const unsigned char* first, const unsigned char* last);
   std::int32_t transition(std::int32_t s, unsigned char c);
   std::int32_t step(std::int32_t s, unsigned char c);

@@ -151,6 +151,7 @@ std::int32_t Searcher::transition(std::int32_t s, unsigned char c) {
 
 const unsigned char* Searcher::scan(const unsigned char* first, const unsigned char* last) {
   std::int32_t s = LINE_START;
+  const unsigned char* start = first;  // of the line under way
   for (const unsigned char* p = first; p != last; ++p) {
     if (s == IDLE) {
       p = passidle(p, last);
@@ -159,10 +160,14 @@ const unsigned char* Searcher::scan(const unsigned char* first, const unsigned c
     std::int32_t t = next_[(static_cast<std::size_t>(s) << 8) | *p];
     if (t < 0) {
       if (t == UNKNOWN) t = transition(s, *p);
-      if (t == MATCHED) return p;
-    } else if (t == s && s != IDLE) {
-      p = passstay(s, p + 1, last) - 1;
+      if (t == MATCHED) return start;
     }
+    // Only a LINE_END leads to the line start, and passstay passes none:
+    // the one state that stays on a LINE_END is the line start itself.
+    if (t == LINE_START)
+      start = p + 1;
+    else if (t == s && s != IDLE)
+      p = passstay(s, p + 1, last) - 1;
     s = t;
   }
   return last;
@@ -205,12 +210,9 @@ const unsigned char* Searcher::findbyend(const unsigned char* first,
 
 const unsigned char* Searcher::findline(const unsigned char* first, const unsigned char* last) {
   if (byend_) return findbyend(first, last);
-  // A single byte is found about as fast by the automaton itself, which
-  // then need not go back over the lines that hold it.
-  if (literal_.size() < 2 && !pureliteral_) {
-    const unsigned char* p = scan(first, last);
-    return p == last ? last : linestart(first, p);
-  }
+  // A single byte of a longer pattern is found about as fast by the
+  // automaton itself, which then need not go back over the lines that hold it.
+  if (literal_.size() < 2 && !pureliteral_) return scan(first, last);
   for (const unsigned char* from = first; from != last;) {
     const unsigned char* hit = findliteral(from, last, literal_);
     if (hit == last) return last;
