@@ -116,8 +116,8 @@ class PosixFile : public HostFile {
   int fd_;
   std::string name_;
   bool owned_;
-  bool mappable_ = true;                // until the file proves not to be
-  std::span<unsigned char> window_;     // the pages mapped last
+  bool mappable_ = true;             // until the file proves not to be
+  std::span<unsigned char> window_;  // the pages mapped last
 };
 
 }  // namespace

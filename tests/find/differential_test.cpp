@@ -77,6 +77,33 @@ TEST(Differential, SearcherFindsWhatBacktrackingFinds) {
   EXPECT_LT(matched, compiled - compiled / 4);
 }
 
+// The same over texts of many longer lines, hundreds of bytes in all: the
+// literal search tests such a text many positions at a time and the
+// automaton passes long runs of one state, paths that a short text never
+// reaches.
+TEST(Differential, SearcherFindsWhatBacktrackingFindsInLongTexts) {
+  const std::string patchars = "ab?*%$[]^-@n";
+  const std::string linechars = "aaabbbn-*$%@\t\xff"s + '\0';
+  int compiled = 0;
+  for (unsigned seed = 1; seed <= 6000; ++seed) {
+    std::mt19937 rng(seed);
+    String pat;
+    std::string text = draw(rng, patchars, 8);
+    if (!findtool::buildpat(String(text), pat)) continue;
+    ++compiled;
+    findtool::Searcher searcher(pat);
+    std::string all;
+    std::vector<std::size_t> want;
+    for (int k = 0; k < 30; ++k) {
+      std::string line = draw(rng, linechars, k % 5 == 0 ? 120 : 25) + "\n";
+      if (findtool::matchline(lineof(line), pat)) want.push_back(all.size());
+      all += line;
+    }
+    ASSERT_EQ(found(searcher, all), want) << "pattern \"" << text << "\", seed " << seed;
+  }
+  EXPECT_GT(compiled, 3000);
+}
+
 // 'a' exactly eleven characters before the line end: over a long line of a
 // and b the automaton meets more sets of states than its cache holds, and
 // must still agree with the backtracking (which is quick on this pattern).

@@ -33,7 +33,8 @@ TEST(Lineends, AgreesWithThePlainCountOnRandomBytes) {
   for (std::size_t from = 0; from < 17; ++from)
     EXPECT_EQ(lineends(text, from), std::count(text.begin() + from, text.end(), '\n')) << from;
   for (std::size_t n : {0, 5, 64, 127, 129, 16320, 16400})
-    EXPECT_EQ(lineends(text.substr(3, n)), std::count(text.begin() + 3, text.begin() + 3 + n, '\n'));
+    EXPECT_EQ(lineends(text.substr(3, n)),
+              std::count(text.begin() + 3, text.begin() + 3 + n, '\n'));
 }
 
 TEST(Lineends, FindsNoneInTextWithoutThem) {

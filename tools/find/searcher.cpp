@@ -180,9 +180,9 @@ const unsigned char* Searcher::scan(const unsigned char* first, const unsigned c
 const unsigned char* Searcher::passstay(std::int32_t s, const unsigned char* p,
                                         const unsigned char* last) const {
   const std::int32_t* row = next_.data() + (static_cast<std::size_t>(s) << 8);
-  while (last - p >= 8 && ((row[p[0]] == s) & (row[p[1]] == s) & (row[p[2]] == s) &
-                           (row[p[3]] == s) & (row[p[4]] == s) & (row[p[5]] == s) &
-                           (row[p[6]] == s) & (row[p[7]] == s)))
+  while (last - p >= 8 &&
+         ((row[p[0]] == s) & (row[p[1]] == s) & (row[p[2]] == s) & (row[p[3]] == s) &
+          (row[p[4]] == s) & (row[p[5]] == s) & (row[p[6]] == s) & (row[p[7]] == s)))
     p += 8;
   while (p != last && row[*p] == s) ++p;
   return p;
