@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "library/utils.h"
 #include "tools/find/match.h"
 
 namespace findtool {
@@ -8,16 +9,20 @@ namespace findtool {
 namespace {
 
 constexpr std::size_t BLOCK = 64;  // positions tested at a time
+constexpr std::size_t LANES = 16;  // positions a vector holds
 constexpr std::size_t WORD = sizeof(std::uint64_t);
+constexpr std::size_t AHEAD = 2048;  // bytes asked for ahead of the block under test
 
 }  // namespace
 
 // Candidates are the positions that hold the string's first byte and, at the
 // right distance, its last: two bytes rule out nearly every other position
 // of a text, where the first alone would stop at every common letter. A
-// block of positions gets one flag byte each in a loop the compiler turns
-// into two compares and an and per vector; the flags are then read eight at
-// a time as words, and only the words that hold a candidate are looked at.
+// block of positions gets a flag byte each, all ones for a candidate, and
+// the flags are gathered in LANES lanes by or, in a loop the compiler turns
+// into two compares, an and and an or per vector, with no branch. Only a
+// block with a candidate is looked at again, its flags eight at a time as
+// words, and only the words that hold one byte by byte.
 const unsigned char* findliteral(const unsigned char* first, const unsigned char* last,
                                  std::string_view s) {
   const std::size_t n = s.size();
@@ -36,18 +41,25 @@ const unsigned char* findliteral(const unsigned char* first, const unsigned char
   };
   const unsigned char* p = first;
   for (; static_cast<std::size_t>(last - p) >= BLOCK + span; p += BLOCK) {
+    toollib::prefetch(p + AHEAD);
     unsigned char flag[BLOCK];
-    for (std::size_t k = 0; k < BLOCK; ++k)
-      flag[k] = static_cast<unsigned char>((p[k] == head) & (p[k + span] == tail));
-    std::uint64_t word[BLOCK / WORD];
-    std::memcpy(word, flag, BLOCK);
-    std::uint64_t any = 0;
-    for (std::uint64_t w : word) any |= w;
-    if (any == 0) continue;
-    for (std::size_t w = 0; w < BLOCK / WORD; ++w) {
-      if (word[w] == 0) continue;
-      for (std::size_t k = w * WORD; k < (w + 1) * WORD; ++k)
-        if (flag[k] != 0 && rest(p + k)) return p + k;
+    unsigned char lane[LANES] = {};
+    for (std::size_t k = 0; k < BLOCK; k += LANES)
+      for (std::size_t j = 0; j < LANES; ++j) {
+        unsigned char a = p[k + j] == head ? 0xFF : 0;
+        unsigned char b = p[k + j + span] == tail ? 0xFF : 0;
+        flag[k + j] = static_cast<unsigned char>(a & b);
+        lane[j] |= flag[k + j];
+      }
+    std::uint64_t any[LANES / WORD];
+    std::memcpy(any, lane, LANES);
+    if ((any[0] | any[1]) == 0) continue;
+    for (std::size_t k = 0; k < BLOCK; k += WORD) {
+      std::uint64_t word;
+      std::memcpy(&word, flag + k, WORD);
+      if (word == 0) continue;
+      for (std::size_t j = k; j < k + WORD; ++j)
+        if (flag[j] != 0 && rest(p + j)) return p + j;
     }
   }
   for (; static_cast<std::size_t>(last - p) >= n; ++p)
