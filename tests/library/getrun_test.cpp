@@ -11,18 +11,23 @@
 
 namespace {
 
-// Everything getrun hands out for input, and the number of runs. A mapped
-// input is a regular file, which the host maps in windows of readsize bytes;
-// otherwise it is a pipe, read in pieces of readsize.
-std::string runs(const std::string& input, std::size_t readsize, std::size_t* count = nullptr,
-                 bool mapped = false) {
-  testsupport::FakeHost h;
+// Makes input standard input: a regular file, which the host maps in
+// windows, when mapped; otherwise a pipe, which is read.
+void feed(testsupport::FakeHost& h, const std::string& input, bool mapped) {
   if (mapped) {
     h.files["in"] = input;
     h.inputfile = "in";
   } else {
     h.input = input;
   }
+}
+
+// Everything getrun hands out for input, and the number of runs; windows and
+// reads are at most readsize bytes.
+std::string runs(const std::string& input, std::size_t readsize, std::size_t* count = nullptr,
+                 bool mapped = false) {
+  testsupport::FakeHost h;
+  feed(h, input, mapped);
   h.readsize = readsize;
   toollib::usehost(h);
   toollib::initio();
@@ -102,12 +107,7 @@ TEST(Getrun, GoesOnWhereGetcLeftOffAndGetcAfterIt) {
   for (bool mapped : {false, true}) {
     SCOPED_TRACE(mapped ? "mapped" : "read");
     testsupport::FakeHost h;
-    if (mapped) {
-      h.files["in"] = "abc\ndef";
-      h.inputfile = "in";
-    } else {
-      h.input = "abc\ndef";
-    }
+    feed(h, "abc\ndef", mapped);
     h.readsize = 5;
     toollib::usehost(h);
     toollib::initio();
