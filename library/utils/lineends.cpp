@@ -11,7 +11,7 @@ namespace toollib {
 std::int64_t lineends(std::span<const unsigned char> run) {
   constexpr std::size_t LANES = 64;
   constexpr std::size_t ROUNDS = 255;  // the most a lane counter holds
-  constexpr std::size_t AHEAD = 2048;
+  constexpr std::size_t AHEAD = 4096;
   const unsigned char* p = run.data();
   std::size_t n = run.size();
   std::int64_t count = 0;

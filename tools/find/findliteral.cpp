@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t BLOCK = 64;  // positions tested at a time
 constexpr std::size_t LANES = 16;  // positions a vector holds
 constexpr std::size_t WORD = sizeof(std::uint64_t);
-constexpr std::size_t AHEAD = 2048;  // bytes asked for ahead of the block under test
+constexpr std::size_t AHEAD = 4096;  // bytes asked for ahead of the block under test
 
 }  // namespace
 
