@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Benchmark, not a test: times find against the host's LC_ALL=C grep -n with
-# equivalent patterns on a generated text of about 100 MB, side by side in
-# one run, checks that both print the same lines with the same numbers (find
-# right-aligns its numbers in three columns, grep does not), and prints the
-# times and the ratios ours / grep.
+# Benchmark, not a test: times find against the host's LC_ALL=C grep -n and,
+# when it is installed, ripgrep (rg -n --no-heading; Debian package ripgrep)
+# with equivalent patterns on a generated text of about 100 MB, side by side
+# in one run, checks that they all print the same lines with the same numbers
+# (find right-aligns its numbers in three columns, the others do not), and
+# prints the times and the ratios ours / grep and ours / rg.
 #
 # Usage: bench/find.sh [bindir]        (default: build/bin)
 # Environment: BENCH_MB (size of the text, default 100), BENCH_REPS
@@ -11,8 +12,9 @@
 #
 # The text is generated once with a fixed seed into bench/out/ and reused.
 # It is lines of words; about 1 % of the lines hold the word "harbour", and
-# about 5 % end with a number. Both programs read the file by name and write
-# into a pipe (grep would stop at the first match if it saw /dev/null).
+# about 5 % end with a number; none holds "xyzzy". Every program reads the
+# file by name and writes into a pipe (grep would stop at the first match if
+# it saw /dev/null).
 set -euo pipefail
 export LC_NUMERIC=C
 
@@ -53,40 +55,67 @@ lines=$(wc -l <"$text")
 cat "$text" >/dev/null  # into the page cache
 
 # Wall-clock seconds of one run of "command text | cat".
-search() { "$@" "$text" | cat >/dev/null; }
+# grep and rg end with status 1 when nothing matches, which is no failure here.
+search() { "$@" "$text" | cat >/dev/null || true; }
 timeone() { elapsed search "$@"; }
+
+have_rg=false
+if command -v rg >/dev/null 2>&1; then have_rg=true; fi
 
 printf 'text: %s (%d bytes, %d lines), %d repetitions each, median wall time in s\n' \
   "$text" "$size" "$lines" "$reps"
-printf 'grep: %s\nbin: %s\n\n' "$(grep --version | head -n 1)" "$bindir"
+printf 'grep: %s\n' "$(grep --version | head -n 1)"
+if $have_rg; then
+  printf 'rg: %s\n' "$(rg --version | head -n 1)"
+else
+  echo 'rg: not installed (apt-get install ripgrep), its columns are left out'
+fi
+printf 'bin: %s\n\n' "$bindir"
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 status=0
-printf '%-10s %-12s %-10s %9s %8s %8s %7s  %s\n' case find grep matches ours grep ratio goal
+printf '%-8s %-8s %-7s %8s %7s %7s %7s %6s %6s  %s\n' case find grep matches ours grep rg \
+  /grep /rg 'goals /grep, /rg'
 # Each case: a name, find's pattern (as find's command line must see it:
-# quoted where it holds * or ?), grep's pattern, and the goal for the ratio.
-while IFS='|' read -r name ours theirs goal; do
+# quoted where it holds * or ?), the pattern of grep and rg, and the goals
+# for the ratios ours / grep and ours / rg ("-" for none). The goals against
+# grep are the ratios before the second round of speed work: no slower.
+while IFS='|' read -r name ours theirs goalgrep goalrg; do
   [ -n "$name" ] || continue
   a=$("$bindir/find" "$ours" "$text" | sed 's/^ *//' | md5sum)
-  b=$(LC_ALL=C grep -n -e "$theirs" "$text" | md5sum)
-  matches=$(LC_ALL=C grep -c -e "$theirs" "$text")
+  b=$({ LC_ALL=C grep -n -e "$theirs" "$text" || true; } | md5sum)
+  matches=$(LC_ALL=C grep -c -e "$theirs" "$text" || true)
   if [ "$a" != "$b" ]; then
-    echo "find.sh: $name: the outputs differ" >&2
+    echo "find.sh: $name: the outputs of find and grep differ" >&2
     status=1
   fi
-  o=() g=()
+  if $have_rg && [ "$({ rg -n --no-heading -e "$theirs" "$text" || true; } | md5sum)" != "$b" ]; then
+    echo "find.sh: $name: the outputs of rg and grep differ" >&2
+    status=1
+  fi
+  # Each command in turn, one repetition of all of them at a time, so that
+  # a change in the machine's load falls on all of them alike.
+  o=() g=() rr=()
   for ((r = 0; r < reps; r++)); do
     o+=("$(timeone "$bindir/find" "$ours")")
     g+=("$(timeone env LC_ALL=C grep -n -e "$theirs")")
+    if $have_rg; then rr+=("$(timeone rg -n --no-heading -e "$theirs")"); fi
   done
   om=$(printf '%s\n' "${o[@]}" | median)
   gm=$(printf '%s\n' "${g[@]}" | median)
-  ratio=$(awk -v a="$om" -v b="$gm" 'BEGIN { printf "%.2f", a / b }')
-  printf '%-10s %-12s %-10s %9d %8.3f %8.3f %7s  <= %s\n' "$name" "$ours" "$theirs" "$matches" \
-    "$om" "$gm" "$ratio" "$goal"
+  rm_=- byrg=-
+  if $have_rg; then
+    rm_=$(printf '%.3f' "$(printf '%s\n' "${rr[@]}" | median)")
+    byrg=$(ratio "$om" "$rm_")
+  fi
+  printf '%-8s %-8s %-7s %8d %7.3f %7.3f %7s %6s %6s  <= %s, %s\n' "$name" "$ours" "$theirs" \
+    "$matches" "$om" "$gm" "$rm_" "$(ratio "$om" "$gm")" "$byrg" "$goalgrep" "$goalrg"
 done <<'CASES'
-literal|harbour|harbour|1.5
-class|[0-9]$|[0-9]$|1.5
-repeat|"q?*z"|q.*z|1.0
-repeat2|"a?*b"|a.*b|1.0
+absent|xyzzy|xyzzy|0.65|1.0
+literal|harbour|harbour|0.85|-
+class|[0-9]$|[0-9]$|1.05|1.0
+repeat|"q?*z"|q.*z|0.7|-
+repeat2|"a?*b"|a.*b|0.75|0.6
 CASES
 exit $status

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ class HostFile {
   virtual ~HostFile() = default;
   // Reads up to n bytes into buf; returns how many, 0 at the end of input.
   virtual std::size_t read(unsigned char* buf, std::size_t n) = 0;
+  // The next bytes of a regular file, at most n, read from where read()
+  // would go on and mapped into memory in place of a copy; read() goes on
+  // after them. They stay readable until the next call or the close, so that
+  // only one window of the file is resident at a time. Empty at the end of
+  // the file; std::nullopt for a file that is not mapped (a pipe, a
+  // terminal, a device), which is read with read().
+  virtual std::optional<std::span<const unsigned char>> mapnext(std::size_t n);
   // Writes all n bytes or throws.
   virtual void write(const unsigned char* buf, std::size_t n) = 0;
   // Cuts the file to length 0.

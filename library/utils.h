@@ -9,11 +9,14 @@
 //   putdec               n in decimal on standard output, right-aligned in w
 //   addstr               s[j] := c unless j > maxsize
 //   esc                  the character at s[i], the "@" escape resolved
+//   lineends             number of LINE_END bytes in a run of raw bytes
+//   prefetch             asks for the bytes at an address ahead of their use
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "library/text.h"
 
@@ -40,5 +43,19 @@ void putdec(std::int64_t n, int w);
 bool addstr(Char c, String& s, int& j, int maxsize);
 // Leaves i on the last character consumed.
 Char esc(const String& s, int& i);
+// Counts in bulk, many bytes per step: tools that number or count lines go
+// through their input with it.
+std::int64_t lineends(std::span<const unsigned char> run);
+// The processor fetches ahead of a loop that walks through memory, but not
+// across a page: a mapped file, whose pages lie anywhere, is walked with a
+// stall at every page unless the loop asks a page ahead itself. Only a hint;
+// a compiler that has none for it does nothing.
+inline void prefetch(const void* p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  static_cast<void>(p);
+#endif
+}
 
 }  // namespace toollib

@@ -9,6 +9,7 @@
 #include <malloc.h>
 #endif
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@ class PosixFile : public HostFile {
   // owned: the descriptor is closed with the file (not for the standard streams).
   PosixFile(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
   ~PosixFile() override {
+    unmap();
     if (owned_ && fd_ >= 0) ::close(fd_);
   }
 
@@ -98,17 +100,56 @@ class PosixFile : public HostFile {
     return offset >= 0 && offset < st.st_size;
   }
 
+  // A window starts at the page that holds the file's offset and has its
+  // pages entered at once (MAP_POPULATE), which costs less than a fault per
+  // page. The file's offset is moved past the window, so that read() and
+  // whoever shares the open file go on after it. The size is taken afresh
+  // each time: a file that grows is followed as read() would follow it. A
+  // file that shrinks under a window makes its lost pages fault (SIGBUS),
+  // the known cost of reading a file by mapping it.
+  std::optional<std::span<const unsigned char>> mapnext(std::size_t n) override {
+    if (!mappable_) return std::nullopt;
+    unmap();
+    struct stat st;
+    off_t at = 0;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || (at = ::lseek(fd_, 0, SEEK_CUR)) < 0) {
+      mappable_ = false;
+      return std::nullopt;
+    }
+    if (at >= st.st_size) return std::span<const unsigned char>();
+    auto page = static_cast<off_t>(::sysconf(_SC_PAGESIZE));
+    off_t base = at - at % page;
+    std::size_t len = std::min(n, static_cast<std::size_t>(st.st_size - at));
+    std::size_t skip = static_cast<std::size_t>(at - base);
+    void* m = ::mmap(nullptr, skip + len, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, base);
+    if (m == MAP_FAILED) {
+      mappable_ = false;  // read() takes over where the file stands
+      return std::nullopt;
+    }
+    window_ = {static_cast<unsigned char*>(m), skip + len};
+    if (::lseek(fd_, at + static_cast<off_t>(len), SEEK_SET) < 0) throw HostError(reason(name_));
+    return std::span<const unsigned char>(window_.data() + skip, len);
+  }
+
   // Also a standard stream: its descriptor is closed then. Linux releases the
   // descriptor even when close reports EINTR, so that is no failure.
   void close() override {
+    unmap();
     int fd = std::exchange(fd_, -1);
     if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) throw HostError(reason(name_));
   }
 
  private:
+  void unmap() {
+    if (!window_.empty()) ::munmap(window_.data(), window_.size());
+    window_ = {};
+  }
+
   int fd_;
   std::string name_;
   bool owned_;
+  bool mappable_ = true;             // until the file proves not to be
+  std::span<unsigned char> window_;  // the pages mapped last
 };
 
 }  // namespace

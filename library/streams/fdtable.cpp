@@ -10,6 +10,7 @@ std::unique_ptr<HostFile> bind(int fd, std::unique_ptr<HostFile> file, int mode)
   std::unique_ptr<HostFile> previous = std::move(d.file);
   d = Descriptor{};
   d.mode = mode;
+  d.maps = mode == MODE_READ && fd == FD_STDIN;
   if (mode == MODE_WRITE)
     d.blocksize = WRITE_BLOCK;
   else

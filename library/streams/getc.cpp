@@ -1,4 +1,7 @@
 // The slow path of getc and getcf, taken when a descriptor's block is used up.
+#include <optional>
+#include <span>
+
 #include "library/streams.h"
 
 namespace toollib::detail {
@@ -15,7 +18,13 @@ bool fill(int fd) {
   Descriptor& d = fdtable[fd];
   if (d.mode != MODE_READ || d.exhausted) return false;
   if (d.rcur != nullptr && d.rcur != d.block.get()) d.last = d.rcur[-1];
-  std::size_t got = d.file->read(d.block.get(), d.blocksize);
+  std::optional<std::span<const unsigned char>> window;
+  if (d.maps) {
+    window = d.file->mapnext(MAP_WINDOW);
+    d.maps = window.has_value();
+  }
+  const unsigned char* start = window ? window->data() : d.block.get();
+  std::size_t got = window ? window->size() : d.file->read(d.block.get(), d.blocksize);
   if (got == 0) {
     d.exhausted = true;
     if (d.last == '\n') {
@@ -26,7 +35,7 @@ bool fill(int fd) {
     d.rend = d.rcur + 1;
     return true;
   }
-  d.rcur = d.block.get();
+  d.rcur = start;
   d.rend = d.rcur + got;
   return true;
 }

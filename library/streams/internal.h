@@ -25,6 +25,9 @@ inline constexpr std::size_t READ_BLOCK = 1 << 17;
 // so each gets a smaller block.
 inline constexpr std::size_t NAMED_READ_BLOCK = 1 << 16;
 inline constexpr std::size_t WRITE_BLOCK = 1 << 16;  // bytes handed to the host per write
+// Bytes of a regular standard input mapped at a time in place of a read into
+// the block: the pages of one window are resident at a time.
+inline constexpr std::size_t MAP_WINDOW = 1 << 20;
 // Blocks start on a page: the host copies into and out of a block that does
 // not start on a cache line several times slower.
 inline constexpr std::align_val_t BLOCK_ALIGN{4096};
@@ -57,13 +60,18 @@ struct Descriptor {
   bool linewise = false;
   // Reading: a line that getlinerun gathered from more than one block.
   std::vector<unsigned char> gathered;
+  // Reading: the host is asked to map the file's next window before it is
+  // asked to read into the block. Only standard input: named files are read
+  // several at once (a merge reads five), and each window adds its pages to
+  // the resident memory.
+  bool maps = false;
 };
 
 extern Descriptor fdtable[FD_MAX + 1];
 
 // Gives a reading descriptor unread bytes in its block: the next block of the
-// input, or at its end the LINE_END a last unterminated line lacks. False
-// once nothing is left.
+// input (or the next window of a mapped file), or at its end the LINE_END a
+// last unterminated line lacks. False once nothing is left.
 bool fill(int fd);
 // The next character when the block is used up: fill, then its first byte.
 Char refill(int fd);

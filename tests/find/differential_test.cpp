@@ -44,33 +44,58 @@ std::string draw(std::mt19937& rng, const std::string& alphabet, std::size_t max
   return s;
 }
 
-// Pattern texts over the special characters and a few letters; lines over
-// those letters and some awkward bytes (NUL, 255, tab, the specials).
-TEST(Differential, SearcherFindsWhatBacktrackingFinds) {
-  const std::string patchars = "ab?*%$[]^-@nt";
-  const std::string linechars = "aabbn-*$%@\t\xff"s + '\0';
-  int compiled = 0, matched = 0;
-  for (unsigned seed = 1; seed <= 40000; ++seed) {
+// Random patterns over the special characters and a few letters, and texts
+// of lines over those letters and some awkward bytes (NUL, 255, tab, the
+// specials); every linelong-th line is up to longlen bytes long.
+struct Draws {
+  std::string patchars, linechars;
+  std::size_t patlen;
+  int lines;
+  std::size_t linelen, longlen;
+  int linelong;
+};
+
+// Holds the Searcher against the backtracking on the pattern and text of
+// each seed; counts the patterns that compile and those that match a line.
+void agree(const Draws& d, unsigned seeds, int& compiled, int& matched) {
+  compiled = matched = 0;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
     std::mt19937 rng(seed);
     String pat;
-    std::string text = draw(rng, patchars, 9);
+    std::string text = draw(rng, d.patchars, d.patlen);
     if (!findtool::buildpat(String(text), pat)) continue;
     ++compiled;
     findtool::Searcher searcher(pat);
     std::string all;
     std::vector<std::size_t> want;
-    for (int k = 0; k < 6; ++k) {
-      std::string line = draw(rng, linechars, 10) + "\n";
+    for (int k = 0; k < d.lines; ++k) {
+      std::string line = draw(rng, d.linechars, k % d.linelong == 0 ? d.longlen : d.linelen) + "\n";
       if (findtool::matchline(lineof(line), pat)) want.push_back(all.size());
       all += line;
     }
     matched += !want.empty();
     ASSERT_EQ(found(searcher, all), want) << "pattern \"" << text << "\", seed " << seed;
   }
+}
+
+TEST(Differential, SearcherFindsWhatBacktrackingFinds) {
+  int compiled = 0, matched = 0;
+  agree({"ab?*%$[]^-@nt", "aabbn-*$%@\t\xff"s + '\0', 9, 6, 10, 10, 1}, 40000, compiled, matched);
   // The draw must give both outcomes often, or it would show little.
   EXPECT_GT(compiled, 20000);
   EXPECT_GT(matched, compiled / 4);
   EXPECT_LT(matched, compiled - compiled / 4);
+}
+
+// The same over texts of many longer lines, hundreds of bytes in all: the
+// literal search tests such a text many positions at a time and the
+// automaton passes long runs of one state, paths that a short text never
+// reaches.
+TEST(Differential, SearcherFindsWhatBacktrackingFindsInLongTexts) {
+  int compiled = 0, matched = 0;
+  agree({"ab?*%$[]^-@n", "aaabbbn-*$%@\t\xff"s + '\0', 8, 30, 25, 120, 5}, 6000, compiled, matched);
+  EXPECT_GT(compiled, 3000);
+  EXPECT_GT(matched, compiled / 4);
 }
 
 // 'a' exactly eleven characters before the line end: over a long line of a

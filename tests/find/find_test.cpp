@@ -181,9 +181,11 @@ TEST(Find, NumbersAndWritesWholeLines) {
     check(c);
 }
 
-// Many lines arrive in reads of whatever size the pipe gives, so lines are
-// cut between reads anywhere; each must still be matched and numbered whole,
-// through the literal search and through the automaton alike.
+// Many lines arrive in reads of whatever size the pipe gives, or, from a
+// named file, in the windows in which the file is mapped, so lines are cut
+// between reads anywhere; each must still be matched and numbered whole,
+// through the literal search, the test at the line end and the automaton
+// alike.
 TEST(Find, LinesCutBetweenReadsAreMatchedWhole) {
   std::string input, want;
   for (int n = 1; n <= 300000; ++n) {
@@ -191,8 +193,11 @@ TEST(Find, LinesCutBetweenReadsAreMatchedWhole) {
     input += line + "\n";
     if (n % 1000 == 0) want += std::to_string(n) + ":" + line + "\n";
   }
-  check({"a literal", {"mark"}, input, {}, want});
-  check({"a class at the line end", {"[k]$"}, input, {}, want});
+  for (std::string pattern : {"mark", "[k]$", "\"m?*k\"", "\"%l?*k$\""}) {
+    check({pattern + " from a pipe", {pattern}, input, {}, want});
+    check({pattern + " from a file", {pattern, "f"}, "", {{"f", input}}, want});
+    check({pattern + " redirected", {pattern, "{f"}, "", {{"f", input}}, want});
+  }
 }
 
 TEST(Find, BytesZeroAnd255AreDataAndCarriageReturnIsACharacter) {

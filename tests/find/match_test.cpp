@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,34 @@ TEST(Searcher, ALiteralAcrossLinesMatchesNeither) {
     SCOPED_TRACE(f.pattern);
     findtool::Searcher s(compile(f.pattern));
     EXPECT_EQ(static_cast<std::size_t>(s.findline(first, last) - first), f.want);
+  }
+}
+
+// findliteral against the plain search: on random texts over a small
+// alphabet, so that first and last bytes often match where the string does
+// not, from every start offset within a block of positions, with strings
+// whose copies overlap ("aaa" in a run of a) and strings as long as the text.
+TEST(Findliteral, FindsTheFirstOccurrenceAsThePlainSearchDoes) {
+  std::mt19937 rng(11);
+  auto draw = [&rng](std::size_t n) {
+    std::string t(n, ' ');
+    for (char& c : t) c = "ab\n"[rng() % 3];
+    return t;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = round % 10 == 0 ? std::string(rng() % 300, 'a') : draw(rng() % 400);
+    std::string s = round % 7 == 0 && !text.empty() ? text : draw(1 + rng() % 9);
+    if (round % 10 == 0) s.assign(1 + rng() % 5, 'a');
+    auto first = reinterpret_cast<const unsigned char*>(text.data());
+    auto last = first + text.size();
+    for (std::size_t from = 0; from <= std::min<std::size_t>(text.size(), 70);
+         from += 1 + from / 8) {
+      auto want = std::search(first + from, last, s.begin(), s.end(), [](unsigned char a, char b) {
+        return a == static_cast<unsigned char>(b);
+      });
+      ASSERT_EQ(findtool::findliteral(first + from, last, s), want)
+          << "\"" << s << "\" in \"" << text << "\" from " << from;
+    }
   }
 }
 

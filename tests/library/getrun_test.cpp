@@ -11,10 +11,23 @@
 
 namespace {
 
-// Everything getrun hands out for input, and the number of runs.
-std::string runs(const std::string& input, std::size_t readsize, std::size_t* count = nullptr) {
+// Makes input standard input: a regular file, which the host maps in
+// windows, when mapped; otherwise a pipe, which is read.
+void feed(testsupport::FakeHost& h, const std::string& input, bool mapped) {
+  if (mapped) {
+    h.files["in"] = input;
+    h.inputfile = "in";
+  } else {
+    h.input = input;
+  }
+}
+
+// Everything getrun hands out for input, and the number of runs; windows and
+// reads are at most readsize bytes.
+std::string runs(const std::string& input, std::size_t readsize, std::size_t* count = nullptr,
+                 bool mapped = false) {
   testsupport::FakeHost h;
-  h.input = input;
+  feed(h, input, mapped);
   h.readsize = readsize;
   toollib::usehost(h);
   toollib::initio();
@@ -26,6 +39,9 @@ std::string runs(const std::string& input, std::size_t readsize, std::size_t* co
     if (++n > input.size() + 2) break;
   }
   EXPECT_TRUE(toollib::getrun(toollib::FD_STDIN).empty()) << "stays empty";
+  if (mapped) {
+    EXPECT_EQ(h.reads, 0u) << "a regular file is mapped, never read";
+  }
   if (count != nullptr) *count = n;
   return out;
 }
@@ -50,12 +66,34 @@ std::vector<Case> cases() {
 }
 
 TEST(Getrun, DeliversTheBytesOfTheInputWithTheSuppliedLineEnd) {
-  for (std::size_t readsize : {1, 2, 7, 4096, 1 << 16}) {
-    for (const Case& c : cases()) {
-      SCOPED_TRACE(testing::Message() << c.name << ", readsize " << readsize);
-      EXPECT_EQ(runs(c.input, readsize), c.want);
+  for (bool mapped : {false, true})
+    for (std::size_t readsize : {1, 2, 7, 4096, 1 << 16}) {
+      for (const Case& c : cases()) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ", readsize " << readsize << (mapped ? ", mapped" : ", read"));
+        EXPECT_EQ(runs(c.input, readsize, nullptr, mapped), c.want);
+      }
     }
+}
+
+// A window is handed out where the host mapped it, not copied into the
+// block; a file larger than a window takes several.
+TEST(Getrun, HandsOutAMappedFileWhereItLies) {
+  testsupport::FakeHost h;
+  h.files["in"] = std::string(toollib::detail::MAP_WINDOW + 10, 'm') + "\n";
+  h.inputfile = "in";
+  toollib::usehost(h);
+  toollib::initio();
+  const std::string& file = h.files["in"];
+  auto first = reinterpret_cast<const unsigned char*>(file.data());
+  std::size_t at = 0;
+  for (auto run = toollib::getrun(toollib::FD_STDIN); !run.empty();
+       run = toollib::getrun(toollib::FD_STDIN)) {
+    EXPECT_EQ(run.data(), first + at);
+    at += run.size();
   }
+  EXPECT_EQ(at, file.size());
+  EXPECT_EQ(h.maps, 3u) << "two windows and the end";
 }
 
 TEST(Getrun, HandsOutABlockAtATime) {
@@ -66,21 +104,24 @@ TEST(Getrun, HandsOutABlockAtATime) {
 }
 
 TEST(Getrun, GoesOnWhereGetcLeftOffAndGetcAfterIt) {
-  testsupport::FakeHost h;
-  h.input = "abc\ndef";
-  h.readsize = 5;
-  toollib::usehost(h);
-  toollib::initio();
-  toollib::Char c = 0;
-  EXPECT_EQ(toollib::getc(c), 'a');
-  auto run = toollib::getrun(toollib::FD_STDIN);
-  EXPECT_EQ(std::string(run.begin(), run.end()), "bc\nd");
-  EXPECT_EQ(toollib::getc(c), 'e');
-  EXPECT_EQ(toollib::getc(c), 'f');
-  run = toollib::getrun(toollib::FD_STDIN);
-  EXPECT_EQ(std::string(run.begin(), run.end()), "\n");
-  EXPECT_TRUE(toollib::getrun(toollib::FD_STDIN).empty());
-  EXPECT_EQ(toollib::getc(c), toollib::EOF_MARK);
+  for (bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "mapped" : "read");
+    testsupport::FakeHost h;
+    feed(h, "abc\ndef", mapped);
+    h.readsize = 5;
+    toollib::usehost(h);
+    toollib::initio();
+    toollib::Char c = 0;
+    EXPECT_EQ(toollib::getc(c), 'a');
+    auto run = toollib::getrun(toollib::FD_STDIN);
+    EXPECT_EQ(std::string(run.begin(), run.end()), "bc\nd");
+    EXPECT_EQ(toollib::getc(c), 'e');
+    EXPECT_EQ(toollib::getc(c), 'f');
+    run = toollib::getrun(toollib::FD_STDIN);
+    EXPECT_EQ(std::string(run.begin(), run.end()), "\n");
+    EXPECT_TRUE(toollib::getrun(toollib::FD_STDIN).empty());
+    EXPECT_EQ(toollib::getc(c), toollib::EOF_MARK);
+  }
 }
 
 TEST(Getrun, OnADescriptorNotOpenForReadingIsEmpty) {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -380,6 +382,49 @@ TEST(PosixHostDeathTest, ErrorEndsTheProcessWithStatus1) {
         std::exit(toollib::run_filter(a.argc(), a.argv(), fails));
       },
       testing::ExitedWithCode(1), "^boom\n$");
+}
+
+}  // namespace
+
+namespace {
+
+std::string text(std::span<const unsigned char> bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A regular file is mapped from wherever reading stands, off a page
+// boundary too, window after window; read() goes on after the last window,
+// and the end of the file gives an empty window. A device is not mapped.
+TEST(PosixHost, MapsARegularFileInWindowsFromWhereReadingStands) {
+  testsupport::TempDir dir;
+  std::string contents;
+  for (int k = 0; contents.size() < 20000; ++k) contents += std::to_string(k) + "\n";
+  dir.write("in", contents);
+  Argv a({});
+  toollib::PosixHost h(a.argc(), a.argv());
+  std::unique_ptr<toollib::HostFile> file = h.openread((dir / "in").string());
+  unsigned char buf[7];
+  ASSERT_EQ(file->read(buf, 7), 7u);
+  auto first = file->mapnext(5000);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(text(*first), contents.substr(7, 5000));
+  auto second = file->mapnext(10000);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(text(*second), contents.substr(5007, 10000));
+  ASSERT_EQ(file->read(buf, 7), 7u);
+  EXPECT_EQ(std::string(buf, buf + 7), contents.substr(15007, 7));
+  auto rest = file->mapnext(1 << 20);
+  ASSERT_TRUE(rest.has_value());
+  EXPECT_EQ(text(*rest), contents.substr(15014));
+  auto end = file->mapnext(1 << 20);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_TRUE(end->empty());
+  EXPECT_EQ(file->read(buf, 7), 0u);
+  file->close();
+
+  std::unique_ptr<toollib::HostFile> device = h.openread("/dev/null");
+  EXPECT_FALSE(device->mapnext(100).has_value());
+  EXPECT_EQ(device->read(buf, 7), 0u);
 }
 
 }  // namespace

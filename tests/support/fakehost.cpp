@@ -10,7 +10,8 @@ namespace {
 
 class FakeFile : public toollib::HostFile {
  public:
-  // Reads from source (if any) and appends writes to sink (if any).
+  // Reads from source (if any) and appends writes to sink (if any). A file
+  // with an id is a regular file, and maps; one without is a pipe.
   FakeFile(FakeHost& h, const std::string* source, std::string* sink, std::string name,
            std::optional<toollib::FileId> id, bool full = false)
       : h_(h), source_(source), sink_(sink), name_(std::move(name)), id_(id), full_(full) {}
@@ -23,6 +24,19 @@ class FakeFile : public toollib::HostFile {
     std::copy_n(source_->data() + pos_, k, buf);
     pos_ += k;
     return k;
+  }
+
+  // The window is the source's own bytes, in pieces of at most readsize as
+  // reads are: the reader must leave them as they are and let go of them at
+  // the next request.
+  std::optional<std::span<const unsigned char>> mapnext(std::size_t n) override {
+    if (source_ == nullptr || !id_ || h_.nomap) return std::nullopt;
+    ++h_.maps;
+    std::size_t k = std::min({n, h_.readsize, source_->size() - pos_});
+    std::span<const unsigned char> window(
+        reinterpret_cast<const unsigned char*>(source_->data()) + pos_, k);
+    pos_ += k;
+    return window;
   }
 
   void write(const unsigned char* buf, std::size_t n) override {

@@ -30,6 +30,8 @@ class FakeHost : public toollib::Host {
   std::vector<std::string> order;            // directory order of listfiles (default: files)
   std::size_t readsize = SIZE_MAX;           // most bytes handed over per read
   std::size_t reads = 0;                     // read requests served
+  std::size_t maps = 0;                      // windows of a regular file handed out
+  bool nomap = false;                        // regular files are read, not mapped
   std::size_t writes = 0;                    // write requests served
   std::size_t skips = 0;                     // skips that passed bytes over
   bool fullout = false;                      // standard output fails every write

@@ -1,6 +1,5 @@
 // rowtally: counts the lines of standard input; a last line without a line
 // end counts too, since a LINE_END is supplied after it.
-#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -9,32 +8,11 @@
 
 namespace {
 
-// The LINE_END bytes of a run. They are counted LANES bytes side by side in
-// byte-wide lane counters, emptied before they can overflow, so that the
-// compiler turns the inner loop into a compare and a subtract per vector.
-std::int64_t lineends(std::span<const unsigned char> run) {
-  constexpr std::size_t LANES = 64;
-  constexpr std::size_t ROUNDS = 255;  // the most a lane counter holds
-  const unsigned char* p = run.data();
-  std::size_t n = run.size();
-  std::int64_t count = 0;
-  while (n >= LANES) {
-    std::size_t rounds = std::min(n / LANES, ROUNDS);
-    std::uint8_t lane[LANES] = {};
-    for (std::size_t r = 0; r < rounds; ++r, p += LANES)
-      for (std::size_t k = 0; k < LANES; ++k)
-        lane[k] = static_cast<std::uint8_t>(lane[k] + (p[k] == toollib::LINE_END));
-    for (std::uint8_t v : lane) count += v;
-    n -= rounds * LANES;
-  }
-  return count + std::count(p, p + n, toollib::LINE_END);
-}
-
 void rowtally() {
   std::int64_t count = 0;
   for (auto run = toollib::getrun(toollib::FD_STDIN); !run.empty();
        run = toollib::getrun(toollib::FD_STDIN))
-    count += lineends(run);
+    count += toollib::lineends(run);
   toollib::putdec(count, 1);
   toollib::putc(toollib::LINE_END);
 }

@@ -36,7 +36,7 @@ void putmatches(findtool::Searcher& searcher, const unsigned char* first, const 
                 std::int64_t& n) {
   for (;;) {
     const unsigned char* start = searcher.findline(first, last);
-    n += std::count(first, start, NEWLINE);
+    n += toollib::lineends({first, start});
     if (start == last) return;
     auto end = static_cast<const unsigned char*>(
                    std::memchr(start, NEWLINE, static_cast<std::size_t>(last - start))) +

@@ -6,6 +6,7 @@
 //   omatch     matches the one element at pat[j] at position i and moves i past it
 //   patsize    number of entries of the element at pat[n]
 //   inset      c is a member of the class whose count is at pat[n]
+//   findliteral  the first occurrence of a string in a text, many bytes a step
 //
 // These routines are the definition of a match: they try every start
 // position from the left and give a repeated element first its longest run,
@@ -20,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +37,9 @@ std::size_t matchfrom(const Line& lin, std::size_t from, const String& pat, int 
 bool omatch(const Line& lin, std::size_t& i, const String& pat, int j);
 int patsize(const String& pat, int n);
 bool inset(Char c, const String& pat, int n);
+// The start of the first occurrence of the non-empty s in [first, last), or last.
+const unsigned char* findliteral(const unsigned char* first, const unsigned char* last,
+                                 std::string_view s);
 
 // Finds the lines that match a compiled pattern code.
 //
@@ -44,7 +49,9 @@ bool inset(Char c, const String& pat, int n);
 // cached as the states of a deterministic automaton, so that a byte costs
 // one table look-up once its transition is known. When the pattern holds a
 // literal string that every match contains, the text is first searched for
-// it, and only the lines that hold it are looked at.
+// it, and only the lines that hold it are looked at. A pattern that ends at
+// the line end and takes one character per element before it is decided
+// from the last characters of each line alone.
 class Searcher {
  public:
   explicit Searcher(const String& pat);
@@ -62,7 +69,7 @@ class Searcher {
   static constexpr std::int32_t IDLE = 1;          // later in a line, no match under way
   static constexpr std::size_t MAX_STATES = 2048;  // cached states before the cache is emptied
 
-  // The byte of last at which the line begun at first is known to match, or last.
+  // The start of the first line of [first, last) that holds a match, or last.
   const unsigned char* scan(const unsigned char* first, const unsigned char* last);
   std::int32_t transition(std::int32_t s, unsigned char c);
   std::int32_t step(std::int32_t s, unsigned char c);
@@ -70,12 +77,20 @@ class Searcher {
   void close(Set& set, const Set& passable) const;
   void emptycache();
   const unsigned char* passidle(const unsigned char* p, const unsigned char* last) const;
+  const unsigned char* passstay(std::int32_t s, const unsigned char* p,
+                                const unsigned char* last) const;
+  const unsigned char* findbyend(const unsigned char* first, const unsigned char* last) const;
 
   int count_ = 0;                                     // elements of the code
   std::vector<Set> accepts_ = std::vector<Set>(256);  // elements that take each byte
   Set repeats_, atstart_, atend_;
   std::string literal_;       // a string every match contains
   bool pureliteral_ = false;  // the code is that string alone
+  // The code is an optional line-start anchor, then tailwidth_ elements of
+  // one character each (from element tailfirst_ on), then the line-end anchor.
+  bool byend_ = false;
+  int tailfirst_ = 0;
+  std::size_t tailwidth_ = 0;
 
   std::vector<Set> sets_;           // the element set of each cached state
   std::vector<std::int32_t> next_;  // 256 transitions per cached state

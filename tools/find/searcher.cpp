@@ -53,6 +53,15 @@ Searcher::Searcher(const String& pat) {
   }
   // Each literal gives one byte, so only a code of literals alone gives as many.
   pureliteral_ = !literal_.empty() && literal_.size() == static_cast<std::size_t>(count_);
+  // Every element that is neither an anchor nor repeated takes exactly one
+  // character. A string of two or more bytes is found faster than the line
+  // ends; a single byte is not.
+  byend_ = count_ > 0 && atend_[static_cast<std::size_t>(count_ - 1)] && repeats_.none() &&
+           literal_.size() < 2;
+  if (byend_) {
+    tailfirst_ = atstart_[0] ? 1 : 0;
+    tailwidth_ = static_cast<std::size_t>(count_ - 1 - tailfirst_);
+  }
   emptycache();
 }
 
@@ -142,6 +151,7 @@ std::int32_t Searcher::transition(std::int32_t s, unsigned char c) {
 
 const unsigned char* Searcher::scan(const unsigned char* first, const unsigned char* last) {
   std::int32_t s = LINE_START;
+  const unsigned char* start = first;  // of the line under way
   for (const unsigned char* p = first; p != last; ++p) {
     if (s == IDLE) {
       p = passidle(p, last);
@@ -150,22 +160,62 @@ const unsigned char* Searcher::scan(const unsigned char* first, const unsigned c
     std::int32_t t = next_[(static_cast<std::size_t>(s) << 8) | *p];
     if (t < 0) {
       if (t == UNKNOWN) t = transition(s, *p);
-      if (t == MATCHED) return p;
+      if (t == MATCHED) return start;
     }
+    // Only a LINE_END leads to the line start, and passstay passes none:
+    // the one state that stays on a LINE_END is the line start itself.
+    if (t == LINE_START)
+      start = p + 1;
+    else if (t == s && s != IDLE)
+      p = passstay(s, p + 1, last) - 1;
     s = t;
   }
   return last;
 }
 
-const unsigned char* Searcher::findline(const unsigned char* first, const unsigned char* last) {
-  if (literal_.empty()) {
-    const unsigned char* p = scan(first, last);
-    return p == last ? last : linestart(first, p);
+// The first byte of [p, last) that is not known to lead from state s back to
+// it, or last. A state that has just stayed on a byte is likely to stay on
+// the next ones (the run of a repeated element): they are tested eight at a
+// time, with one branch for all of them.
+const unsigned char* Searcher::passstay(std::int32_t s, const unsigned char* p,
+                                        const unsigned char* last) const {
+  const std::int32_t* row = next_.data() + (static_cast<std::size_t>(s) << 8);
+  while (last - p >= 8 &&
+         ((row[p[0]] == s) & (row[p[1]] == s) & (row[p[2]] == s) & (row[p[3]] == s) &
+          (row[p[4]] == s) & (row[p[5]] == s) & (row[p[6]] == s) & (row[p[7]] == s)))
+    p += 8;
+  while (p != last && row[*p] == s) ++p;
+  return p;
+}
+
+// A match ends at the LINE_END, so it begins tailwidth_ characters before it,
+// and at the line's first character when the code starts with the line-start
+// anchor.
+const unsigned char* Searcher::findbyend(const unsigned char* first,
+                                         const unsigned char* last) const {
+  const auto w = static_cast<std::ptrdiff_t>(tailwidth_);
+  for (const unsigned char* start = first; start != last;) {
+    auto end = static_cast<const unsigned char*>(
+        std::memchr(start, NEWLINE, static_cast<std::size_t>(last - start)));
+    if (end - start == w || (end - start > w && tailfirst_ == 0)) {
+      const unsigned char* p = end - w;
+      std::size_t k = 0;
+      while (k < tailwidth_ && accepts_[p[k]][static_cast<std::size_t>(tailfirst_) + k]) ++k;
+      if (k == tailwidth_) return start;
+    }
+    start = end + 1;
   }
+  return last;
+}
+
+const unsigned char* Searcher::findline(const unsigned char* first, const unsigned char* last) {
+  if (byend_) return findbyend(first, last);
+  // A single byte of a longer pattern is found about as fast by the
+  // automaton itself, which then need not go back over the lines that hold it.
+  if (literal_.size() < 2 && !pureliteral_) return scan(first, last);
   for (const unsigned char* from = first; from != last;) {
-    auto hit = static_cast<const unsigned char*>(
-        memmem(from, static_cast<std::size_t>(last - from), literal_.data(), literal_.size()));
-    if (hit == nullptr) return last;
+    const unsigned char* hit = findliteral(from, last, literal_);
+    if (hit == last) return last;
     const unsigned char* start = linestart(from, hit);
     auto end = static_cast<const unsigned char*>(
                    std::memchr(hit, NEWLINE, static_cast<std::size_t>(last - hit))) +

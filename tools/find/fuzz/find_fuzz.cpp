@@ -2,7 +2,8 @@
 // the text to search. A pattern that compiles must find exactly the lines
 // the backtracking matcher finds, line by line and over the whole text at
 // once. Lines are cut short where the backtracking would grow too slow for
-// a quick run.
+// a quick run. The pattern's bytes, taken as a string, must be found in the
+// text where the plain search finds them.
 //
 //   find_fuzz -max_total_time=600 tools/find/fuzz/corpus
 #include <algorithm>
@@ -49,7 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::size_t nul = input.find('\0');
   std::string_view text = nul == std::string_view::npos ? "" : input.substr(nul + 1);
-  toollib::String arg(input.substr(0, nul));
+  std::string_view needle = input.substr(0, nul);
+  if (!needle.empty()) {
+    auto first = reinterpret_cast<const unsigned char*>(text.data());
+    auto last = first + text.size();
+    auto want = std::search(first, last, needle.begin(), needle.end(), [](unsigned char a, char b) {
+      return a == static_cast<unsigned char>(b);
+    });
+    if (findtool::findliteral(first, last, needle) != want) std::abort();
+  }
+  toollib::String arg(needle);
   toollib::String pat;
   if (!findtool::buildpat(arg, pat)) return 0;
 
