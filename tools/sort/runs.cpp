@@ -78,17 +78,14 @@ bool readrun(Run& run, int fd, std::size_t& longest) {
   std::array<std::size_t, RUN_LINE_LIMIT + 2> offset;
   run.text.clear();
   run.linecount = 0;
-  bool ended = false;
-  do {
-    std::size_t at = run.text.size();
-    ended = !toollib::getlinebytes(run.text, fd);
-    if (!ended) {
-      offset[static_cast<std::size_t>(++run.linecount)] = at;
-      longest = std::max(longest, run.text.size() - at);
-    }
-  } while (static_cast<long>(run.text.size()) + run.linecount + 1 < RUN_TEXT_LIMIT &&
-           run.linecount < RUN_LINE_LIMIT && !ended);
-  offset[static_cast<std::size_t>(run.linecount) + 1] = run.text.size();
+  std::size_t at = 0;
+  bool ended = !toollib::getlinesbytes(run.text, fd, [&](std::size_t length) {
+    offset[static_cast<std::size_t>(++run.linecount)] = at;
+    at += length;
+    longest = std::max(longest, length);
+    return static_cast<long>(at) + run.linecount + 1 < RUN_TEXT_LIMIT && run.linecount < RUN_LINE_LIMIT;
+  });
+  offset[static_cast<std::size_t>(run.linecount) + 1] = at;
   std::string_view text(run.text);
   for (std::size_t k = 1; k <= static_cast<std::size_t>(run.linecount); ++k)
     run.linestart[k] = text.substr(offset[k], offset[k + 1] - offset[k]);
