@@ -2,8 +2,7 @@
 // files (each read by a toollib::LineReader) and by the first merges, which
 // take their five runs straight from memory. A source hands out its lines in
 // order as views that stay valid until its next call; the merge keeps each
-// source's current line (its slot, with its key's prefix, which decides
-// most comparisons without reaching the line's bytes) and a heap of the
+// source's current line with its key's prefix (its slot) and a heap of the
 // sources that still have one.
 #pragma once
 
@@ -17,42 +16,35 @@
 
 namespace sorttool {
 
-// A sorted run still in memory: its lines in table order.
+// A sorted run still in memory: its lines in table order, with the prefixes
+// the run sort worked out.
 class MemorySource {
  public:
   MemorySource() = default;
-  explicit MemorySource(std::span<const std::string_view> lines) : lines_(lines) {}
-  bool next(std::string_view& line) {
+  explicit MemorySource(std::span<const Keyed> lines) : lines_(lines) {}
+  bool next(Keyed& line) {
     if (at_ == lines_.size()) return false;
     line = lines_[at_++];
     return true;
   }
 
  private:
-  std::span<const std::string_view> lines_;
+  std::span<const Keyed> lines_;
   std::size_t at_ = 0;
 };
 
-struct Slot {
-  std::string_view line;
-  std::uint64_t prefix = 0;  // keyprefix of line
-};
-using Slots = std::array<Slot, MERGE_WIDTH + 1>;
+using Slots = std::array<Keyed, MERGE_WIDTH + 1>;
 using Heap = std::array<int, MERGE_WIDTH + 1>;
-
-// keycmp of the slots' lines, decided by their prefixes where they differ.
-inline int slotcmp(Key key, const Slot& a, const Slot& b) {
-  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
-  return keycmp(key, a.line, b.line);
-}
 
 // Takes the next line of source into slot; false when there is none.
 template <class Source>
-bool fill(Key key, Source& source, Slot& slot) {
+bool fill(Key key, Source& source, Keyed& slot) {
   if (!source.next(slot.line)) return false;
   slot.prefix = keyprefix(key, slot.line);
   return true;
 }
+
+inline bool fill(Key, MemorySource& source, Keyed& slot) { return source.next(slot); }
 
 // Restores heap order after heap[1] has changed. A parent whose key equals a
 // child's stays; of two equal children the left one is taken.
@@ -60,8 +52,8 @@ inline void siftdown(Key key, Heap& heap, int n, const Slots& slot) {
   int i = 1;
   int j = 2;
   while (j <= n) {
-    if (j < n && slotcmp(key, slot[heap[j]], slot[heap[j + 1]]) > 0) ++j;
-    if (slotcmp(key, slot[heap[i]], slot[heap[j]]) <= 0) break;
+    if (j < n && keycmp(key, slot[heap[j]], slot[heap[j + 1]]) > 0) ++j;
+    if (keycmp(key, slot[heap[i]], slot[heap[j]]) <= 0) break;
     std::swap(heap[i], heap[j]);
     i = j;
     j = 2 * i;
@@ -80,7 +72,7 @@ void mergeruns(Key key, std::span<Source> input, Output& out) {
   int n = 0;
   for (std::size_t k = 1; k <= input.size(); ++k)
     if (fill(key, input[k - 1], slot[k])) heap[static_cast<std::size_t>(++n)] = static_cast<int>(k);
-  linesort(key, std::span<int>(heap), n, [&slot](int k) { return slot[static_cast<std::size_t>(k)].line; });
+  linesort(key, std::span<int>(heap), n, [&slot](int k) { return slot[static_cast<std::size_t>(k)]; });
   while (n >= 1) {
     auto k = static_cast<std::size_t>(heap[1]);
     out.put(slot[k].line);

@@ -116,8 +116,23 @@ inline std::uint64_t keyprefix(Key key, std::string_view line) {
   return prefix;
 }
 
+// A line with its key's prefix, which decides most comparisons without
+// reaching the line's bytes: what the run sort permutes and what the merge
+// keeps of each source's current line.
+struct Keyed {
+  std::string_view line;
+  std::uint64_t prefix = 0;  // keyprefix of line
+};
+
+// keycmp of the lines, decided by their prefixes where they differ.
+inline int keycmp(Key key, const Keyed& a, const Keyed& b) {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+  return keycmp(key, a.line, b.line);
+}
+
 // The quicksort of table[lo..hi] (indexed from 1) with the entry at hi as
-// pivot; view gives the line an entry designates. The smaller part is
+// pivot; view gives the line an entry designates, or the line with its
+// prefix (Keyed), which orders the same but faster. The smaller part is
 // sorted first. Its order of equal keys is part of sort's output.
 template <class Entry, class View>
 void sortrange(Key key, std::span<Entry> table, int lo, int hi, View view) {
@@ -125,7 +140,7 @@ void sortrange(Key key, std::span<Entry> table, int lo, int hi, View view) {
   auto at = [&](int k) { return view(table[static_cast<std::size_t>(k)]); };
   int i = lo;
   int j = hi;
-  std::string_view pivot = at(hi);
+  auto pivot = at(hi);
   do {
     while (i < j && keycmp(key, at(i), pivot) <= 0) ++i;
     while (j > i && keycmp(key, at(j), pivot) >= 0) --j;
