@@ -9,6 +9,8 @@
 //   getrun           the next characters of a descriptor as a run of raw bytes,
 //                    for tools that look at every character in bulk.
 //   getlinebytes     one whole line of any length, appended to a byte string.
+//   getlinesbytes    whole lines, one after another, appended to a byte string
+//                    while the caller takes more, copied a block at a time.
 //   getlinerun       one whole line of any length as raw bytes, where it lies
 //                    in the block when it can, for tools that go line by line
 //                    in bulk.
@@ -106,6 +108,37 @@ std::span<const unsigned char> getrun(int fd);
 // Appends the bytes of the next whole line of fd to buf, "\n" for its LINE_END
 // (also the one supplied after a last line without it); false at the end.
 bool getlinebytes(std::string& buf, int fd);
+// Appends whole lines of fd to buf, as getlinebytes would one at a time,
+// while more(length) takes them: it is told each line's length in bytes, its
+// "\n" included, and a false answer stops after that line. False when the
+// input ended before more said no. The lines are found with memchr and the
+// bytes of a block copied to buf in one piece, not line by line.
+template <class More>
+bool getlinesbytes(std::string& buf, int fd, More more) {
+  if (static_cast<unsigned>(fd) > FD_MAX) return false;
+  detail::Descriptor& d = detail::fdtable[fd];
+  std::size_t carried = 0;  // bytes of the current line from blocks before
+  while (d.rcur != d.rend || detail::fill(fd)) {
+    const unsigned char* line = d.rcur;
+    bool taking = true;
+    while (taking) {
+      auto nl = static_cast<const unsigned char*>(
+          std::memchr(line, '\n', static_cast<std::size_t>(d.rend - line)));
+      if (nl == nullptr) break;
+      std::size_t length = carried + static_cast<std::size_t>(nl + 1 - line);
+      carried = 0;
+      line = nl + 1;
+      taking = more(length);
+    }
+    const unsigned char* stop = taking ? d.rend : line;
+    carried += static_cast<std::size_t>(stop - line);
+    buf.append(reinterpret_cast<const char*>(d.rcur), static_cast<std::size_t>(stop - d.rcur));
+    d.rcur = stop;
+    if (!taking) return true;
+  }
+  return false;
+}
+
 // The next whole line of fd as the bytes it came from, "\n" for its LINE_END
 // (also the one supplied after a last line without it); empty at the end.
 // The bytes stay valid until the next read from fd.

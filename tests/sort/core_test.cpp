@@ -1,5 +1,5 @@
-// sort's core without the program around it: the merge plan against the
-// plain model's queue of runs, and the threaded phases on the fake host,
+// sort's core without the program around it: the key prefix against the
+// key comparison, the merge plan against the plain model's queue of runs, and the threaded phases on the fake host,
 // where a run file that cannot be written, or memory that runs out on a
 // worker, must end sort with the one failure and never hang.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,45 @@ namespace {
 
 using sorttool::Merge;
 using sorttool::MergePlan;
+
+// Where two prefixes differ, the keys are ordered as the prefixes are; and
+// keys without a NUL byte that differ in their first eight bytes have
+// different prefixes. Lines of 0 to 12 bytes around the eight-byte edge,
+// of bytes that order at the ends of the range (NUL sorts after 0xFF), each
+// second one a copy of the first with one byte changed or the line cut.
+TEST(KeyPrefix, OrdersAsTheKeysWhereItDecides) {
+  const std::string bytes("\0\x01a\xfe\xff", 5);
+  std::mt19937 random(20261220);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (sorttool::Key key : {sorttool::Key{1, 100}, sorttool::Key{3, 9}}) {
+    SCOPED_TRACE(testing::Message() << "key " << key.startpos << ".." << key.endpos);
+    int decided = 0;
+    for (int k = 0; k < 20000; ++k) {
+      std::string p;
+      for (std::size_t n = pick(13); p.size() < n;) p += bytes[pick(bytes.size())];
+      std::string q = p;
+      if (!q.empty() && pick(4) == 0)
+        q.resize(pick(q.size()));
+      else if (!q.empty())
+        q[pick(q.size())] = bytes[pick(bytes.size())];
+      std::uint64_t a = sorttool::keyprefix(key, p);
+      std::uint64_t b = sorttool::keyprefix(key, q);
+      int want = sorttool::keycmp(key, p, q);
+      if (a != b) {
+        ++decided;
+        EXPECT_EQ(a < b ? -1 : 1, want) << testing::PrintToString(p) << " " << testing::PrintToString(q);
+      }
+      std::string_view kp = std::string_view(p).substr(std::min(p.size(), key.startpos - 1), 8);
+      std::string_view kq = std::string_view(q).substr(std::min(q.size(), key.startpos - 1), 8);
+      kp = kp.substr(0, key.endpos - key.startpos + 1);
+      kq = kq.substr(0, key.endpos - key.startpos + 1);
+      if (kp != kq && kp.find('\0') == kp.npos && kq.find('\0') == kq.npos) {
+        EXPECT_NE(a, b) << testing::PrintToString(p) << " " << testing::PrintToString(q);
+      }
+    }
+    EXPECT_GT(decided, 2000) << "the prefixes decide often";
+  }
+}
 
 TEST(MergePlan, ListsTheMergesOfTheModelsQueue) {
   for (long runs = 1; runs <= 700; ++runs) {

@@ -2,11 +2,12 @@
 // files (each read by a toollib::LineReader) and by the first merges, which
 // take their five runs straight from memory. A source hands out its lines in
 // order as views that stay valid until its next call; the merge keeps each
-// source's current line (its slot) and a heap of the sources that still
-// have one.
+// source's current line with its key's prefix (its slot) and a heap of the
+// sources that still have one.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -15,24 +16,35 @@
 
 namespace sorttool {
 
-// A sorted run still in memory: its lines in table order.
+// A sorted run still in memory: its lines in table order, with the prefixes
+// the run sort worked out.
 class MemorySource {
  public:
   MemorySource() = default;
-  explicit MemorySource(std::span<const std::string_view> lines) : lines_(lines) {}
-  bool next(std::string_view& line) {
+  explicit MemorySource(std::span<const Keyed> lines) : lines_(lines) {}
+  bool next(Keyed& line) {
     if (at_ == lines_.size()) return false;
     line = lines_[at_++];
     return true;
   }
 
  private:
-  std::span<const std::string_view> lines_;
+  std::span<const Keyed> lines_;
   std::size_t at_ = 0;
 };
 
-using Slots = std::array<std::string_view, MERGE_WIDTH + 1>;
+using Slots = std::array<Keyed, MERGE_WIDTH + 1>;
 using Heap = std::array<int, MERGE_WIDTH + 1>;
+
+// Takes the next line of source into slot; false when there is none.
+template <class Source>
+bool fill(Key key, Source& source, Keyed& slot) {
+  if (!source.next(slot.line)) return false;
+  slot.prefix = keyprefix(key, slot.line);
+  return true;
+}
+
+inline bool fill(Key, MemorySource& source, Keyed& slot) { return source.next(slot); }
 
 // Restores heap order after heap[1] has changed. A parent whose key equals a
 // child's stays; of two equal children the left one is taken.
@@ -59,12 +71,12 @@ void mergeruns(Key key, std::span<Source> input, Output& out) {
   Heap heap{};
   int n = 0;
   for (std::size_t k = 1; k <= input.size(); ++k)
-    if (input[k - 1].next(slot[k])) heap[static_cast<std::size_t>(++n)] = static_cast<int>(k);
+    if (fill(key, input[k - 1], slot[k])) heap[static_cast<std::size_t>(++n)] = static_cast<int>(k);
   linesort(key, std::span<int>(heap), n, [&slot](int k) { return slot[static_cast<std::size_t>(k)]; });
   while (n >= 1) {
     auto k = static_cast<std::size_t>(heap[1]);
-    out.put(slot[k]);
-    if (!input[k - 1].next(slot[k])) heap[1] = heap[static_cast<std::size_t>(n--)];
+    out.put(slot[k].line);
+    if (!fill(key, input[k - 1], slot[k])) heap[1] = heap[static_cast<std::size_t>(n--)];
     siftdown(key, heap, n, slot);
   }
 }

@@ -25,11 +25,12 @@ namespace {
 constexpr std::size_t KEPT_TEXT = 4 * RUN_TEXT_SIZE;
 
 // One run: its lines one after another in text, each with its "\n";
-// linestart[1..linecount] designates them and is what the sort permutes.
+// linestart[1..linecount] designates them, with their keys' prefixes once
+// the run is sorted, and is what the sort permutes.
 struct Run {
   std::int64_t number = 0;
   std::string text;
-  std::array<std::string_view, RUN_LINE_LIMIT + 1> linestart;
+  std::array<Keyed, RUN_LINE_LIMIT + 1> linestart;
   int linecount = 0;
 };
 
@@ -78,38 +79,38 @@ bool readrun(Run& run, int fd, std::size_t& longest) {
   std::array<std::size_t, RUN_LINE_LIMIT + 2> offset;
   run.text.clear();
   run.linecount = 0;
-  bool ended = false;
-  do {
-    std::size_t at = run.text.size();
-    ended = !toollib::getlinebytes(run.text, fd);
-    if (!ended) {
-      offset[static_cast<std::size_t>(++run.linecount)] = at;
-      longest = std::max(longest, run.text.size() - at);
-    }
-  } while (static_cast<long>(run.text.size()) + run.linecount + 1 < RUN_TEXT_LIMIT &&
-           run.linecount < RUN_LINE_LIMIT && !ended);
-  offset[static_cast<std::size_t>(run.linecount) + 1] = run.text.size();
+  std::size_t at = 0;
+  bool ended = !toollib::getlinesbytes(run.text, fd, [&](std::size_t length) {
+    offset[static_cast<std::size_t>(++run.linecount)] = at;
+    at += length;
+    longest = std::max(longest, length);
+    return static_cast<long>(at) + run.linecount + 1 < RUN_TEXT_LIMIT && run.linecount < RUN_LINE_LIMIT;
+  });
+  offset[static_cast<std::size_t>(run.linecount) + 1] = at;
   std::string_view text(run.text);
   for (std::size_t k = 1; k <= static_cast<std::size_t>(run.linecount); ++k)
-    run.linestart[k] = text.substr(offset[k], offset[k + 1] - offset[k]);
+    run.linestart[k].line = text.substr(offset[k], offset[k + 1] - offset[k]);
   return ended;
 }
 
+// The prefixes are worked out here, on the worker, not while reading.
 void sortrun(Key key, Run& run) {
-  linesort(key, std::span<std::string_view>(run.linestart), run.linecount,
-           [](std::string_view line) { return line; });
+  for (int k = 1; k <= run.linecount; ++k) {
+    Keyed& entry = run.linestart[static_cast<std::size_t>(k)];
+    entry.prefix = keyprefix(key, entry.line);
+  }
+  linesort(key, std::span<Keyed>(run.linestart), run.linecount, [](const Keyed& line) { return line; });
 }
 
-std::span<const std::string_view> sorted(const Run& run) {
-  return std::span<const std::string_view>(run.linestart)
-      .subspan(1, static_cast<std::size_t>(run.linecount));
+std::span<const Keyed> sorted(const Run& run) {
+  return std::span<const Keyed>(run.linestart).subspan(1, static_cast<std::size_t>(run.linecount));
 }
 
 // Writes a run, sorted, to its run file.
 void writerun(const Run& run, Failures& failures) {
   std::optional<toollib::BlockWriter> output = newrun(run.number, failures);
   if (!output) return;
-  for (std::string_view line : sorted(run)) output->put(line);
+  for (const Keyed& entry : sorted(run)) output->put(entry.line);
   output->close();
 }
 

@@ -94,8 +94,45 @@ inline int keycmp(Key key, std::string_view p, std::string_view q) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+// The first eight cells of line's key as a number whose order the keys
+// follow: where two prefixes differ, keycmp orders the keys as they do. Each
+// byte stands for itself and the room past the key's end is zero, so a key
+// that ends first sorts first; a NUL byte, which sorts after every other,
+// and all the cells past it are 0xFF. Equal prefixes decide nothing.
+inline std::uint64_t keyprefix(Key key, std::string_view line) {
+  constexpr std::uint64_t ONES = 0x0101010101010101;
+  std::string_view k = detail::keyof(key, line);
+  if (k.size() >= 8) {
+    // Eight bytes, first byte highest; kept unless one of them is NUL.
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8; ++i) word = word << 8 | static_cast<unsigned char>(k[i]);
+    if (((word - ONES) & ~word & (ONES << 7)) == 0) return word;
+  }
+  std::size_t n = k.size() < 8 ? k.size() : 8;
+  std::uint64_t prefix = 0;
+  std::size_t i = 0;
+  for (; i < n && k[i] != '\0'; ++i) prefix |= std::uint64_t{static_cast<unsigned char>(k[i])} << (56 - 8 * i);
+  if (i < n) prefix |= ~std::uint64_t{0} >> (8 * i);
+  return prefix;
+}
+
+// A line with its key's prefix, which decides most comparisons without
+// reaching the line's bytes: what the run sort permutes and what the merge
+// keeps of each source's current line.
+struct Keyed {
+  std::string_view line;
+  std::uint64_t prefix = 0;  // keyprefix of line
+};
+
+// keycmp of the lines, decided by their prefixes where they differ.
+inline int keycmp(Key key, const Keyed& a, const Keyed& b) {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+  return keycmp(key, a.line, b.line);
+}
+
 // The quicksort of table[lo..hi] (indexed from 1) with the entry at hi as
-// pivot; view gives the line an entry designates. The smaller part is
+// pivot; view gives the line an entry designates, or the line with its
+// prefix (Keyed), which orders the same but faster. The smaller part is
 // sorted first. Its order of equal keys is part of sort's output.
 template <class Entry, class View>
 void sortrange(Key key, std::span<Entry> table, int lo, int hi, View view) {
@@ -103,7 +140,7 @@ void sortrange(Key key, std::span<Entry> table, int lo, int hi, View view) {
   auto at = [&](int k) { return view(table[static_cast<std::size_t>(k)]); };
   int i = lo;
   int j = hi;
-  std::string_view pivot = at(hi);
+  auto pivot = at(hi);
   do {
     while (i < j && keycmp(key, at(i), pivot) <= 0) ++i;
     while (j > i && keycmp(key, at(j), pivot) >= 0) --j;
