@@ -106,11 +106,13 @@ class Host {
   // included.
   virtual std::size_t openlimit() = 0;
   // Keeps the signals that end the program with a cleanup away from the
-  // calling thread, for the rest of its life. A worker thread calls it first,
-  // so that those signals are taken, and the cleanup done, by the main thread
-  // alone, while the workers go on undisturbed. A write of that thread's
-  // beyond the file-size limit then fails like any other write.
-  virtual void blocksignals() = 0;
+  // calling thread (block), or lets them reach it again. A thread starts with
+  // the signals its creator keeps away, so threads made between the two
+  // calls never take one, not even before their first instruction: those
+  // signals are taken, and the cleanup done, by the main thread alone, while
+  // the workers go on undisturbed. A worker's write beyond the file-size
+  // limit then fails like any other write.
+  virtual void blocksignals(bool block) = 0;
   // How many processors the program may run on (its affinity), at least 1.
   virtual unsigned processors() = 0;
 };
@@ -149,7 +151,7 @@ class PosixHost : public Host {
   void renamefile(const std::string& from, const std::string& to) override;
   void useprivatedir() override;
   std::size_t openlimit() override;
-  void blocksignals() override;
+  void blocksignals(bool block) override;
   unsigned processors() override;
 
  private:

@@ -117,9 +117,9 @@ bool cleanuponsignal(const std::string& dir) {
   return true;
 }
 
-void blockcleanupsignals() {
+void blockcleanupsignals(bool block) {
   sigset_t set = cleanupsignals();
-  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  ::pthread_sigmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
 void cleanupnow() {

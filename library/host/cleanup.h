@@ -29,8 +29,8 @@ class SignalBlock {
 // not fit the list's fixed buffer.
 bool cleanuponsignal(const std::string& dir);
 
-// Blocks the cleanup signals in the calling thread for good.
-void blockcleanupsignals();
+// Blocks the cleanup signals in the calling thread, or unblocks them.
+void blockcleanupsignals(bool block);
 
 // Empties and removes the directory on the list now, and clears the list.
 void cleanupnow();

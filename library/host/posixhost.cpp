@@ -278,7 +278,7 @@ std::optional<FileId> PosixHost::fileid(const std::string& name) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-void PosixHost::blocksignals() { detail::blockcleanupsignals(); }
+void PosixHost::blocksignals(bool block) { detail::blockcleanupsignals(block); }
 
 unsigned PosixHost::processors() {
   cpu_set_t set;

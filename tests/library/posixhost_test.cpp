@@ -256,7 +256,8 @@ TEST(PosixHost, AFileHasUnreadBytesUntilItsEnd) {
   EXPECT_FALSE(h.openread("/dev/zero")->unread());
 }
 
-// blocksignals keeps the cleanup signals from the calling thread alone.
+// blocksignals keeps the cleanup signals from the calling thread alone, and
+// from the threads it makes meanwhile; blocksignals(false) gives them back.
 TEST(PosixHost, BlockSignalsBlocksThemInTheCallingThreadOnly) {
   Argv a({});
   toollib::PosixHost h(a.argc(), a.argv());
@@ -268,13 +269,21 @@ TEST(PosixHost, BlockSignalsBlocksThemInTheCallingThreadOnly) {
       if (sigismember(&now, sig) == 1) found.push_back(sig);
     return found;
   };
-  std::vector<int> inthread;
+  const std::vector<int> all{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+  std::vector<int> inthread, inchild;
   std::thread worker([&] {
-    h.blocksignals();
+    h.blocksignals(true);
     inthread = blocked();
   });
   worker.join();
-  EXPECT_EQ(inthread, (std::vector<int>{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}));
+  EXPECT_EQ(inthread, all);
+  EXPECT_EQ(blocked(), std::vector<int>{});
+
+  h.blocksignals(true);
+  std::thread child([&] { inchild = blocked(); });
+  h.blocksignals(false);
+  child.join();
+  EXPECT_EQ(inchild, all);
   EXPECT_EQ(blocked(), std::vector<int>{});
 }
 

@@ -63,7 +63,7 @@ class FakeHost : public toollib::Host {
   void useprivatedir() override;
   std::size_t openlimit() override { return maxopen; }
   // The fake installs no signal handlers, so there is nothing to keep away.
-  void blocksignals() override {}
+  void blocksignals(bool) override {}
   unsigned processors() override { return cpus; }
 
  private:

@@ -7,12 +7,17 @@
 namespace sorttool {
 
 Workers::Workers(unsigned count) {
+  // The workers are made with the cleanup signals kept away, which they keep
+  // for life: a signal burst is taken by the main thread alone, even one
+  // that comes while a worker is still starting.
+  toollib::host().blocksignals(true);
   // A thread the system refuses (no memory for its stack, a process limit)
   // is one fewer to work on.
   try {
     for (unsigned k = 0; k < count; ++k) threads_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
   }
+  toollib::host().blocksignals(false);
 }
 
 Workers::~Workers() {
@@ -48,7 +53,6 @@ void Workers::waituntil(const std::function<bool()>& done) {
 }
 
 void Workers::work() {
-  toollib::host().blocksignals();
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     wake_.wait(hold, [this] { return ending_ || !jobs_.empty(); });
