@@ -9,7 +9,8 @@
 // Threads: openread, openwrite, deletefile, renamefile, openlimit and
 // processors may be called from several threads at once; the other Host
 // services belong to the thread that runs the program's frame. A HostFile
-// is used by one thread at a time (any thread, and it may be handed on).
+// is used by one thread at a time (any thread, and it may be handed on),
+// but for mapat, which several threads may call at once.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,19 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+// Where a regular file's offset stands and how long the file is.
+struct FileExtent {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+// Bytes of a file mapped into memory: readable while the mapping lives.
+class HostMapping {
+ public:
+  virtual ~HostMapping() = default;
+  virtual std::span<const unsigned char> bytes() const = 0;
+};
+
 // An open byte stream: read and written in blocks, never a character at a time.
 class HostFile {
  public:
@@ -48,6 +62,20 @@ class HostFile {
   // the file; std::nullopt for a file that is not mapped (a pipe, a
   // terminal, a device), which is read with read().
   virtual std::optional<std::span<const unsigned char>> mapnext(std::size_t n);
+  // Where a regular file's offset stands and its size; std::nullopt for
+  // anything else, and for a file whose size claims more than it holds.
+  virtual std::optional<FileExtent> extent() const { return std::nullopt; }
+  // The bytes of a regular file from offset at, at most n of them and all
+  // within its extent, mapped into memory without moving the file's offset,
+  // so that several threads can each map a stretch of their own. Fewer than
+  // n when the host hands out smaller pieces: the caller asks again for the
+  // rest. nullptr for a file or a stretch that cannot be mapped. A mapping
+  // must go before the file is closed.
+  virtual std::unique_ptr<HostMapping> mapat(std::uint64_t /*at*/, std::size_t /*n*/) const {
+    return nullptr;
+  }
+  // Moves a regular file's offset to at, as reading up to there would.
+  virtual void seek(std::uint64_t /*at*/) {}
   // Writes all n bytes or throws.
   virtual void write(const unsigned char* buf, std::size_t n) = 0;
   // Cuts the file to length 0.

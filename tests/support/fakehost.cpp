@@ -8,6 +8,15 @@ namespace testsupport {
 
 namespace {
 
+class FakeMapping : public toollib::HostMapping {
+ public:
+  explicit FakeMapping(std::span<const unsigned char> bytes) : bytes_(bytes) {}
+  std::span<const unsigned char> bytes() const override { return bytes_; }
+
+ private:
+  std::span<const unsigned char> bytes_;
+};
+
 class FakeFile : public toollib::HostFile {
  public:
   // Reads from source (if any) and appends writes to sink (if any). A file
@@ -38,6 +47,27 @@ class FakeFile : public toollib::HostFile {
     pos_ += k;
     return window;
   }
+
+  // Regular files only; none claims more than it holds.
+  std::optional<toollib::FileExtent> extent() const override {
+    if (source_ == nullptr || !id_) return std::nullopt;
+    return toollib::FileExtent{pos_, source_->size()};
+  }
+
+  // The source's own bytes, in pieces of at most readsize as windows are;
+  // mapsleft counts the mappings still granted.
+  std::unique_ptr<toollib::HostMapping> mapat(std::uint64_t at, std::size_t n) const override {
+    std::lock_guard<std::mutex> hold(h_.lock);
+    if (source_ == nullptr || !id_ || h_.nomap || h_.mapsleft == 0) return nullptr;
+    if (at + n > source_->size()) throw toollib::HostError(name_ + ": mapped past the end");
+    --h_.mapsleft;
+    ++h_.stretches;
+    std::size_t k = std::min(n, h_.readsize);
+    return std::make_unique<FakeMapping>(std::span<const unsigned char>(
+        reinterpret_cast<const unsigned char*>(source_->data()) + at, k));
+  }
+
+  void seek(std::uint64_t at) override { pos_ = static_cast<std::size_t>(at); }
 
   void write(const unsigned char* buf, std::size_t n) override {
     std::lock_guard<std::mutex> hold(h_.lock);
