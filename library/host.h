@@ -10,7 +10,7 @@
 // processors may be called from several threads at once; the other Host
 // services belong to the thread that runs the program's frame. A HostFile
 // is used by one thread at a time (any thread, and it may be handed on),
-// but for mapat, which several threads may call at once.
+// but for readat, which several threads may call at once.
 #pragma once
 
 #include <cstddef>
@@ -42,13 +42,6 @@ struct FileExtent {
   std::uint64_t size = 0;
 };
 
-// Bytes of a file mapped into memory: readable while the mapping lives.
-class HostMapping {
- public:
-  virtual ~HostMapping() = default;
-  virtual std::span<const unsigned char> bytes() const = 0;
-};
-
 // An open byte stream: read and written in blocks, never a character at a time.
 class HostFile {
  public:
@@ -65,14 +58,12 @@ class HostFile {
   // Where a regular file's offset stands and its size; std::nullopt for
   // anything else, and for a file whose size claims more than it holds.
   virtual std::optional<FileExtent> extent() const { return std::nullopt; }
-  // The bytes of a regular file from offset at, at most n of them and all
-  // within its extent, mapped into memory without moving the file's offset,
-  // so that several threads can each map a stretch of their own. Fewer than
-  // n when the host hands out smaller pieces: the caller asks again for the
-  // rest. nullptr for a file or a stretch that cannot be mapped. A mapping
-  // must go before the file is closed.
-  virtual std::unique_ptr<HostMapping> mapat(std::uint64_t /*at*/, std::size_t /*n*/) const {
-    return nullptr;
+  // Reads up to n bytes of a regular file from offset at into buf, without
+  // moving the file's offset, so that several threads can each read a
+  // stretch of their own; returns how many, 0 at the end of the file.
+  virtual std::size_t readat(std::uint64_t /*at*/, unsigned char* /*buf*/,
+                             std::size_t /*n*/) const {
+    return 0;
   }
   // Moves a regular file's offset to at, as reading up to there would.
   virtual void seek(std::uint64_t /*at*/) {}

@@ -30,24 +30,6 @@ constexpr int LARGE_ALLOCATION = 1 << 17;
 
 std::string reason(const std::string& name) { return name + ": " + std::strerror(errno); }
 
-class PosixMapping : public HostMapping {
- public:
-  // The pages from start, of which the bytes after the first skip are asked for.
-  PosixMapping(unsigned char* start, std::size_t length, std::size_t skip)
-      : start_(start), length_(length), skip_(skip) {}
-  ~PosixMapping() override { ::munmap(start_, length_); }
-  PosixMapping(const PosixMapping&) = delete;
-  PosixMapping& operator=(const PosixMapping&) = delete;
-  std::span<const unsigned char> bytes() const override {
-    return {start_ + skip_, length_ - skip_};
-  }
-
- private:
-  unsigned char* start_;
-  std::size_t length_;
-  std::size_t skip_;
-};
-
 class PosixFile : public HostFile {
  public:
   // owned: the descriptor is closed with the file (not for the standard streams).
@@ -112,21 +94,14 @@ class PosixFile : public HostFile {
     return FileExtent{static_cast<std::uint64_t>(at), static_cast<std::uint64_t>(st.st_size)};
   }
 
-  // As a window of mapnext, the mapping starts on a page; but its pages are
-  // entered as they are touched, not at once: entering them all holds the
-  // lock on the process's mappings, and the other threads' mmap and munmap
-  // wait for it: four threads counting 100 MB took 19 ms so, 13 ms with the
-  // pages entered by the faults, each of which enters those around it. As
-  // with a window, a file that shrinks under a mapping makes its lost pages
-  // fault (SIGBUS).
-  std::unique_ptr<HostMapping> mapat(std::uint64_t at, std::size_t n) const override {
-    auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    std::uint64_t base = at - at % page;
-    auto skip = static_cast<std::size_t>(at - base);
-    void* m = ::mmap(nullptr, skip + n, PROT_READ, MAP_PRIVATE, fd_,
-                     static_cast<off_t>(base));
-    if (m == MAP_FAILED) return nullptr;
-    return std::make_unique<PosixMapping>(static_cast<unsigned char*>(m), skip + n, skip);
+  // Several threads read at once, each at its own offset: pread leaves the
+  // file's offset alone.
+  std::size_t readat(std::uint64_t at, unsigned char* buf, std::size_t n) const override {
+    for (;;) {
+      ssize_t got = ::pread(fd_, buf, n, static_cast<off_t>(at));
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throw HostError(reason(name_));
+    }
   }
 
   void seek(std::uint64_t at) override {

@@ -431,11 +431,11 @@ TEST(PosixHost, MapsARegularFileInWindowsFromWhereReadingStands) {
 
 namespace {
 
-// A stretch is mapped at any offset, off a page boundary too, from several
-// threads at once, without moving the file's offset; seek moves it, and
-// read() goes on from there. The extent says where the offset stands; a
-// device and a file whose size claims more than it holds have none.
-TEST(PosixHost, MapsStretchesAtOffsetsAndSeeks) {
+// A stretch is read at any offset, from several threads at once, without
+// moving the file's offset; seek moves it, and read() goes on from there.
+// The extent says where the offset stands; a device and a file whose size
+// claims more than it holds have none.
+TEST(PosixHost, ReadsStretchesAtOffsetsAndSeeks) {
   testsupport::TempDir dir;
   std::string contents;
   for (int k = 0; contents.size() < 50000; ++k) contents += std::to_string(k) + "\n";
@@ -450,18 +450,19 @@ TEST(PosixHost, MapsStretchesAtOffsetsAndSeeks) {
   EXPECT_EQ(extent->offset, 5u);
   EXPECT_EQ(extent->size, contents.size());
 
-  const std::size_t starts[] = {0, 1, 4095, 4096, 20001, contents.size() - 1};
+  const std::size_t starts[] = {0, 1, 4095, 4096, 20001, contents.size() - 1, contents.size()};
   std::vector<std::string> seen(std::size(starts));
   std::vector<std::thread> threads;
   for (std::size_t k = 0; k < std::size(starts); ++k)
     threads.emplace_back([&, k] {
-      std::size_t n = std::min<std::size_t>(9000, contents.size() - starts[k]);
-      if (auto m = file->mapat(starts[k], n)) seen[k] = text(m->bytes());
+      std::string got(9000, '\0');
+      got.resize(file->readat(starts[k], reinterpret_cast<unsigned char*>(got.data()), 9000));
+      seen[k] = got;
     });
   for (std::thread& t : threads) t.join();
   for (std::size_t k = 0; k < std::size(starts); ++k)
     EXPECT_EQ(seen[k], contents.substr(starts[k], 9000)) << "from " << starts[k];
-  ASSERT_EQ(file->read(buf, 5), 5u) << "mapping left the offset alone";
+  ASSERT_EQ(file->read(buf, 5), 5u) << "readat left the offset alone";
   EXPECT_EQ(std::string(buf, buf + 5), contents.substr(5, 5));
 
   file->seek(contents.size() - 2);

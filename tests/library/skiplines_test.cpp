@@ -1,6 +1,6 @@
-// skiplines: the line ends of a regular standard input counted from mapped
-// stretches, on several threads, with getrun handing out the rest; nothing
-// consumed on a pipe or a file that cannot be mapped. Counted plus what
+// skiplines: the line ends of a regular standard input counted from
+// stretches read at their offsets on several threads, with getrun handing
+// out the rest; nothing consumed on a pipe or on a file cut meanwhile. Counted plus what
 // getrun hands out is always the count of getc's loop.
 #include <gtest/gtest.h>
 
@@ -17,15 +17,15 @@ namespace {
 struct Reading {
   bool regular = true;
   std::size_t before = 0;           // characters read with getc first
-  std::size_t readsize = SIZE_MAX;  // most bytes per read, window and mapping
+  std::size_t readsize = SIZE_MAX;  // most bytes per read and window
   unsigned cpus = 4;
-  std::size_t mapsleft = SIZE_MAX;  // mappings granted before mapat refuses
+  std::size_t readatsleft = SIZE_MAX;  // positional reads before the file seems cut
 };
 
 struct Outcome {
   std::int64_t counted = 0;  // what skiplines returned
   std::string rest;          // what getrun handed out after it
-  std::size_t stretches = 0;
+  std::size_t readats = 0;
 };
 
 Outcome skipthenrun(const std::string& input, const Reading& s) {
@@ -38,7 +38,7 @@ Outcome skipthenrun(const std::string& input, const Reading& s) {
   }
   h.readsize = s.readsize;
   h.cpus = s.cpus;
-  h.mapsleft = s.mapsleft;
+  h.readatsleft = s.readatsleft;
   toollib::usehost(h);
   toollib::initio();
   toollib::Char c = 0;
@@ -48,7 +48,7 @@ Outcome skipthenrun(const std::string& input, const Reading& s) {
   for (auto run = toollib::getrun(toollib::FD_STDIN); !run.empty();
        run = toollib::getrun(toollib::FD_STDIN))
     o.rest.append(run.begin(), run.end());
-  o.stretches = h.stretches;
+  o.readats = h.readats;
   return o;
 }
 
@@ -84,8 +84,8 @@ struct Case {
   std::string input;
 };
 
-// Mapping pieces of 4096 bytes, 4096 a line end apart or 1 byte apart, put
-// line ends exactly on and beside the boundaries of windows; 3 MiB and more
+// Reads of 4096 bytes, and line ends 4096 apart or a byte off, put line ends
+// exactly on and beside the boundaries of the blocks read; 3 MiB and more
 // are cut into several threads' shares, whose boundaries fall inside the
 // dense and the sparse texts alike.
 std::vector<Case> cases() {
@@ -134,25 +134,25 @@ TEST(Skiplines, WithGetrunCountsWhatGetcWouldDeliver) {
 }
 
 // The rest is the last byte (and the LINE_END supplied after it), and the
-// bytes getc left in the block; the threads mapped window after window.
+// bytes getc left in the block; the threads read block after block.
 TEST(Skiplines, LeavesTheLastByteAndTheBlockToGetrun) {
   Outcome o = skipthenrun(text(3 << 20, 10, '\n'), {.readsize = 4096});
   EXPECT_EQ(o.rest, "\n");
   EXPECT_EQ(o.counted, (3 << 20) / 10);
-  EXPECT_GE(o.stretches, (3u << 20) / 4096);
+  EXPECT_GE(o.readats, (3u << 20) / 4096);
   EXPECT_EQ(skipthenrun("one\ntwo", {}).rest, "o\n");
   o = skipthenrun("one\ntwo\nthree", {.before = 1, .readsize = 4});
   EXPECT_EQ(o.counted, 1);  // the block holds "ne\n" still
   EXPECT_EQ(o.rest, "ne\ne\n");
 }
 
-// A stretch that cannot be mapped, in any thread's share, leaves the whole
-// rest to getrun, as a file that is not mapped at all.
-TEST(Skiplines, AnyMappingRefusedLeavesEverythingToGetrun) {
+// A file that ends early, in any thread's share, as one cut meanwhile does,
+// leaves the whole rest to getrun.
+TEST(Skiplines, AFileCutShortLeavesEverythingToGetrun) {
   const std::string input = text(4 << 20, 5, 'e');
   for (std::size_t granted : {std::size_t{0}, std::size_t{1}, std::size_t{500}}) {
-    SCOPED_TRACE(testing::Message() << granted << " mappings granted");
-    Outcome o = skipthenrun(input, {.readsize = 4096, .mapsleft = granted});
+    SCOPED_TRACE(testing::Message() << granted << " reads before the cut");
+    Outcome o = skipthenrun(input, {.readsize = 4096, .readatsleft = granted});
     EXPECT_EQ(o.counted, 0);
     EXPECT_EQ(o.rest, input + "\n");
   }

@@ -8,15 +8,6 @@ namespace testsupport {
 
 namespace {
 
-class FakeMapping : public toollib::HostMapping {
- public:
-  explicit FakeMapping(std::span<const unsigned char> bytes) : bytes_(bytes) {}
-  std::span<const unsigned char> bytes() const override { return bytes_; }
-
- private:
-  std::span<const unsigned char> bytes_;
-};
-
 class FakeFile : public toollib::HostFile {
  public:
   // Reads from source (if any) and appends writes to sink (if any). A file
@@ -54,17 +45,17 @@ class FakeFile : public toollib::HostFile {
     return toollib::FileExtent{pos_, source_->size()};
   }
 
-  // The source's own bytes, in pieces of at most readsize as windows are;
-  // mapsleft counts the mappings still granted.
-  std::unique_ptr<toollib::HostMapping> mapat(std::uint64_t at, std::size_t n) const override {
+  // In pieces of at most readsize, as reads are; once readatsleft are
+  // served the file seems to end there, as one cut short meanwhile would.
+  std::size_t readat(std::uint64_t at, unsigned char* buf, std::size_t n) const override {
     std::lock_guard<std::mutex> hold(h_.lock);
-    if (source_ == nullptr || !id_ || h_.nomap || h_.mapsleft == 0) return nullptr;
-    if (at + n > source_->size()) throw toollib::HostError(name_ + ": mapped past the end");
-    --h_.mapsleft;
-    ++h_.stretches;
+    if (source_ == nullptr || !id_ || h_.readatsleft == 0) return 0;
+    if (at + n > source_->size()) throw toollib::HostError(name_ + ": read past the end");
+    --h_.readatsleft;
+    ++h_.readats;
     std::size_t k = std::min(n, h_.readsize);
-    return std::make_unique<FakeMapping>(std::span<const unsigned char>(
-        reinterpret_cast<const unsigned char*>(source_->data()) + at, k));
+    std::copy_n(source_->data() + at, k, buf);
+    return k;
   }
 
   void seek(std::uint64_t at) override { pos_ = static_cast<std::size_t>(at); }
