@@ -45,10 +45,10 @@ bool countstretch(const HostFile& file, std::uint64_t from, std::uint64_t to,
 }  // namespace
 
 // The stretch is cut into equal shares, one for each thread, the calling
-// thread's among them; the file's offset moves only once every share is
+// thread's among them. The file's offset moves only once every share is
 // counted, so that when the file was cut meanwhile, getrun reads the whole
-// rest as if nothing had been tried. It moves to where the extent ended, less the
-// last byte: what a file gains meanwhile is read by getrun.
+// rest as if nothing had been tried; it moves to where the extent ended,
+// less the last byte, so that what a file gains meanwhile is read by getrun.
 std::int64_t skiplines(int fd) {
   if (static_cast<unsigned>(fd) > FD_MAX) return 0;
   detail::Descriptor& d = detail::fdtable[fd];
@@ -75,8 +75,10 @@ std::int64_t skiplines(int fd) {
   };
 
   // A thread the system refuses leaves its share, and those after it, to
-  // the calling thread.
+  // the calling thread. The room for them is taken first, so that nothing
+  // but a refused thread can stop the loop while others run.
   std::vector<std::thread> threads;
+  threads.reserve(shares - 1);
   try {
     for (std::uint64_t k = 1; k < shares; ++k)
       threads.emplace_back([&count, k] {
