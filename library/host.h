@@ -9,7 +9,8 @@
 // Threads: openread, openwrite, deletefile, renamefile, openlimit and
 // processors may be called from several threads at once; the other Host
 // services belong to the thread that runs the program's frame. A HostFile
-// is used by one thread at a time (any thread, and it may be handed on).
+// is used by one thread at a time (any thread, and it may be handed on),
+// but for readat, which several threads may call at once.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,12 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+// Where a regular file's offset stands and how long the file is.
+struct FileExtent {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
 // An open byte stream: read and written in blocks, never a character at a time.
 class HostFile {
  public:
@@ -48,6 +55,18 @@ class HostFile {
   // the file; std::nullopt for a file that is not mapped (a pipe, a
   // terminal, a device), which is read with read().
   virtual std::optional<std::span<const unsigned char>> mapnext(std::size_t n);
+  // Where a regular file's offset stands and its size; std::nullopt for
+  // anything else, and for a file whose size claims more than it holds.
+  virtual std::optional<FileExtent> extent() const { return std::nullopt; }
+  // Reads up to n bytes of a regular file from offset at into buf, without
+  // moving the file's offset, so that several threads can each read a
+  // stretch of their own; returns how many, 0 at the end of the file.
+  virtual std::size_t readat(std::uint64_t /*at*/, unsigned char* /*buf*/,
+                             std::size_t /*n*/) const {
+    return 0;
+  }
+  // Moves a regular file's offset to at, as reading up to there would.
+  virtual void seek(std::uint64_t /*at*/) {}
   // Writes all n bytes or throws.
   virtual void write(const unsigned char* buf, std::size_t n) = 0;
   // Cuts the file to length 0.

@@ -16,6 +16,8 @@
 //                    in bulk.
 //   skipchars        consume, unread, the characters of a regular file that
 //                    can be counted from its size: all but its last byte.
+//   skiplines        consume, counting their line ends on a few threads, the
+//                    bytes of a regular file: all but its last.
 //   putrun           write a run of raw bytes, as putcf would each of them.
 //   putstr           the text of a String.
 //   rebindin         makes the named file standard input, in place of the
@@ -149,6 +151,12 @@ std::span<const unsigned char> getlinerun(int fd);
 // anything else none. Each byte is one character, so getrun after it hands
 // out the rest just as it would have without the skip.
 std::int64_t skipchars(int fd);
+// Consumes the bytes of the regular file fd reads, all but the last, and
+// returns how many line ends they hold; on anything else (a pipe, a device,
+// a file whose size claims more than it holds) it consumes none and returns
+// 0. getrun after it hands out the rest just as it would have
+// without it, the LINE_END after a last line without one included.
+std::int64_t skiplines(int fd);
 void putrun(std::span<const unsigned char> run, int fd);
 void putstr(const String& s, int fd);
 void rebindin(const String& name);

@@ -80,15 +80,32 @@ class PosixFile : public HostFile {
     off_t at = ::lseek(fd_, 0, SEEK_CUR);
     if (at < 0) throw HostError(reason(name_));
     auto left = static_cast<std::uint64_t>(st.st_size - std::min(at, st.st_size));
-    if (left <= keep) return 0;
-    // A file of a pseudo file system can claim a size that its contents do
-    // not have (4096 for every attribute under /sys): it is passed over only
-    // when the last byte its size claims is really there.
-    unsigned char lastbyte = 0;
-    if (::pread(fd_, &lastbyte, 1, st.st_size - 1) != 1) return 0;
+    if (left <= keep || !holdssize(st.st_size)) return 0;
     if (::lseek(fd_, static_cast<off_t>(st.st_size - static_cast<off_t>(keep)), SEEK_SET) < 0)
       throw HostError(reason(name_));
     return left - keep;
+  }
+
+  std::optional<FileExtent> extent() const override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0 || (at < st.st_size && !holdssize(st.st_size))) return std::nullopt;
+    return FileExtent{static_cast<std::uint64_t>(at), static_cast<std::uint64_t>(st.st_size)};
+  }
+
+  // Several threads read at once, each at its own offset: pread leaves the
+  // file's offset alone.
+  std::size_t readat(std::uint64_t at, unsigned char* buf, std::size_t n) const override {
+    for (;;) {
+      ssize_t got = ::pread(fd_, buf, n, static_cast<off_t>(at));
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throw HostError(reason(name_));
+    }
+  }
+
+  void seek(std::uint64_t at) override {
+    if (::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) throw HostError(reason(name_));
   }
 
   bool interactive() const override { return ::isatty(fd_) == 1; }
@@ -140,6 +157,14 @@ class PosixFile : public HostFile {
   }
 
  private:
+  // A file of a pseudo file system can claim a size that its contents do
+  // not have (4096 for every attribute under /sys): its size is believed
+  // only when the last byte it claims is really there.
+  bool holdssize(off_t size) const {
+    unsigned char lastbyte = 0;
+    return size == 0 || ::pread(fd_, &lastbyte, 1, size - 1) == 1;
+  }
+
   void unmap() {
     if (!window_.empty()) ::munmap(window_.data(), window_.size());
     window_ = {};

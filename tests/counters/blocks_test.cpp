@@ -140,10 +140,35 @@ TEST(Glyphtally, CountsARegularFileFromWhereItsOffsetStands) {
   }
 }
 
+// rowtally counts a regular file of several mebibytes on threads, each a
+// stretch of the rest from the offset it finds the file at: whatever the
+// offset, the count is that of a pipe given the same rest. The file's offset
+// is left at its end, so that a command after it in the same shell reads
+// nothing more.
+TEST(Rowtally, CountsTheRestOfARegularFileAsThroughAPipe) {
+  const std::string text = mixed(9 * (std::size_t{1} << 20) + 5, 4) + "end";
+  TempDir dir;
+  dir.write("text", text);
+  const std::size_t size = text.size();
+  for (std::size_t offset : {std::size_t{0}, std::size_t{1}, BLOCK + 7, size / 2, size - 3,
+                             size - 1, size}) {
+    SCOPED_TRACE("offset " + std::to_string(offset));
+    std::string want = std::to_string(reference(text.substr(offset)).lines) + "\n";
+    EXPECT_EQ(count("rowtally", dir, false, static_cast<off_t>(offset)), want);
+    EXPECT_EQ(count("rowtally", dir, true, static_cast<off_t>(offset)), want);
+  }
+  RunOptions options;
+  options.cwd = dir.path();
+  options.stdin_file = dir / "text";
+  Result r = testsupport::run("/bin/sh", {"-c", program("rowtally").string() + "; cat"}, options);
+  EXPECT_EQ(r.out, std::to_string(reference(text).lines) + "\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 // A file of a pseudo file system claims a size its contents do not have
-// (4096 for an attribute under /sys, whatever it holds): glyphtally counts
-// what reading it gives.
-TEST(Glyphtally, CountsAFileWhoseSizeIsNotItsContentsAsRead) {
+// (4096 for an attribute under /sys, whatever it holds): glyphtally and
+// rowtally count what reading it gives.
+TEST(Counters, CountAFileWhoseSizeIsNotItsContentsAsRead) {
   const std::filesystem::path attribute = "/sys/devices/system/cpu/online";
   std::ifstream in(attribute, std::ios::binary);
   if (!in) GTEST_SKIP() << attribute << " is not there";
@@ -153,6 +178,8 @@ TEST(Glyphtally, CountsAFileWhoseSizeIsNotItsContentsAsRead) {
   options.stdin_file = attribute;
   Result r = testsupport::run(program("glyphtally"), {}, options);
   EXPECT_EQ(r.out, std::to_string(reference(contents).characters) + "\n");
+  r = testsupport::run(program("rowtally"), {}, options);
+  EXPECT_EQ(r.out, std::to_string(reference(contents).lines) + "\n");
 }
 
 }  // namespace

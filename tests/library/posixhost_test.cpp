@@ -437,3 +437,54 @@ TEST(PosixHost, MapsARegularFileInWindowsFromWhereReadingStands) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stretch is read at any offset, from several threads at once, without
+// moving the file's offset; seek moves it, and read() goes on from there.
+// The extent says where the offset stands; a device and a file whose size
+// claims more than it holds have none.
+TEST(PosixHost, ReadsStretchesAtOffsetsAndSeeks) {
+  testsupport::TempDir dir;
+  std::string contents;
+  for (int k = 0; contents.size() < 50000; ++k) contents += std::to_string(k) + "\n";
+  dir.write("in", contents);
+  Argv a({});
+  toollib::PosixHost h(a.argc(), a.argv());
+  std::unique_ptr<toollib::HostFile> file = h.openread((dir / "in").string());
+  unsigned char buf[5];
+  ASSERT_EQ(file->read(buf, 5), 5u);
+  auto extent = file->extent();
+  ASSERT_TRUE(extent.has_value());
+  EXPECT_EQ(extent->offset, 5u);
+  EXPECT_EQ(extent->size, contents.size());
+
+  const std::size_t starts[] = {0, 1, 4095, 4096, 20001, contents.size() - 1, contents.size()};
+  std::vector<std::string> seen(std::size(starts));
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < std::size(starts); ++k)
+    threads.emplace_back([&, k] {
+      std::string got(9000, '\0');
+      got.resize(file->readat(starts[k], reinterpret_cast<unsigned char*>(got.data()), 9000));
+      seen[k] = got;
+    });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t k = 0; k < std::size(starts); ++k)
+    EXPECT_EQ(seen[k], contents.substr(starts[k], 9000)) << "from " << starts[k];
+  ASSERT_EQ(file->read(buf, 5), 5u) << "readat left the offset alone";
+  EXPECT_EQ(std::string(buf, buf + 5), contents.substr(5, 5));
+
+  file->seek(contents.size() - 2);
+  EXPECT_EQ(file->extent()->offset, contents.size() - 2);
+  ASSERT_EQ(file->read(buf, 5), 2u);
+  EXPECT_EQ(std::string(buf, buf + 2), contents.substr(contents.size() - 2));
+  file->close();
+
+  EXPECT_FALSE(h.openread("/dev/null")->extent().has_value());
+  const std::filesystem::path attribute = "/sys/devices/system/cpu/online";
+  if (std::filesystem::exists(attribute)) {
+    EXPECT_FALSE(h.openread(attribute.string())->extent().has_value());
+  }
+}
+
+}  // namespace

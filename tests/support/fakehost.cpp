@@ -39,6 +39,27 @@ class FakeFile : public toollib::HostFile {
     return window;
   }
 
+  // Regular files only; none claims more than it holds.
+  std::optional<toollib::FileExtent> extent() const override {
+    if (source_ == nullptr || !id_) return std::nullopt;
+    return toollib::FileExtent{pos_, source_->size()};
+  }
+
+  // In pieces of at most readsize, as reads are; once readatsleft are
+  // served the file seems to end there, as one cut short meanwhile would.
+  std::size_t readat(std::uint64_t at, unsigned char* buf, std::size_t n) const override {
+    std::lock_guard<std::mutex> hold(h_.lock);
+    if (source_ == nullptr || !id_ || h_.readatsleft == 0) return 0;
+    if (at + n > source_->size()) throw toollib::HostError(name_ + ": read past the end");
+    --h_.readatsleft;
+    ++h_.readats;
+    std::size_t k = std::min(n, h_.readsize);
+    std::copy_n(source_->data() + at, k, buf);
+    return k;
+  }
+
+  void seek(std::uint64_t at) override { pos_ = static_cast<std::size_t>(at); }
+
   void write(const unsigned char* buf, std::size_t n) override {
     std::lock_guard<std::mutex> hold(h_.lock);
     ++h_.writes;

@@ -32,6 +32,8 @@ class FakeHost : public toollib::Host {
   std::size_t reads = 0;                     // read requests served
   std::size_t maps = 0;                      // windows of a regular file handed out
   bool nomap = false;                        // regular files are read, not mapped
+  std::size_t readats = 0;                   // positional reads (readat) served
+  std::size_t readatsleft = SIZE_MAX;        // positional reads served before the file seems cut
   std::size_t writes = 0;                    // write requests served
   std::size_t skips = 0;                     // skips that passed bytes over
   bool fullout = false;                      // standard output fails every write
