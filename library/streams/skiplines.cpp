@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -76,17 +77,18 @@ std::int64_t skiplines(int fd) {
 
   // A thread the system refuses leaves its share, and those after it, to
   // the calling thread. The room for them is taken first, so that nothing
-  // but a refused thread can stop the loop while others run.
+  // but a refused thread can stop the loop while others run. The threads are
+  // made with the cleanup signals kept away, so that the calling thread
+  // alone takes them.
   std::vector<std::thread> threads;
   threads.reserve(shares - 1);
+  host().blocksignals(true);
   try {
-    for (std::uint64_t k = 1; k < shares; ++k)
-      threads.emplace_back([&count, k] {
-        host().blocksignals();
-        count(k);
-      });
+    for (std::uint64_t k = 1; k < shares; ++k) threads.emplace_back([&count, k] { count(k); });
   } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
   }
+  host().blocksignals(false);
   count(0);
   for (std::uint64_t k = threads.size() + 1; k < shares; ++k) count(k);
   for (std::thread& t : threads) t.join();

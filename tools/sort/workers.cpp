@@ -1,5 +1,6 @@
 #include "tools/sort/workers.h"
 
+#include <new>
 #include <system_error>
 
 #include "library/host.h"
@@ -16,6 +17,7 @@ Workers::Workers(unsigned count) {
   try {
     for (unsigned k = 0; k < count; ++k) threads_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
   }
   toollib::host().blocksignals(false);
 }
