@@ -73,13 +73,6 @@ class HostFile {
   virtual void truncate() = 0;
   // The identity of the file when it is a regular file.
   virtual std::optional<FileId> id() const = 0;
-  // Moves a regular file's offset on, without reading, to where keep bytes
-  // are left before its end, and returns how many bytes were passed over:
-  // what is left of a regular file is its size less the offset. A pipe, a
-  // device or a terminal has to be read to the end, so the default passes
-  // nothing over; so does a file with at most keep bytes left, and one whose
-  // size claims more than it holds (as those under /sys do).
-  virtual std::uint64_t skip(std::uint64_t /*keep*/) { return 0; }
   // True for a terminal: output to it is handed over line by line.
   virtual bool interactive() const = 0;
   // True for a regular file with bytes left to read: its offset is below its

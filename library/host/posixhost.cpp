@@ -74,18 +74,6 @@ class PosixFile : public HostFile {
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   }
 
-  std::uint64_t skip(std::uint64_t keep) override {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    if (at < 0) throw HostError(reason(name_));
-    auto left = static_cast<std::uint64_t>(st.st_size - std::min(at, st.st_size));
-    if (left <= keep || !holdssize(st.st_size)) return 0;
-    if (::lseek(fd_, static_cast<off_t>(st.st_size - static_cast<off_t>(keep)), SEEK_SET) < 0)
-      throw HostError(reason(name_));
-    return left - keep;
-  }
-
   std::optional<FileExtent> extent() const override {
     struct stat st;
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

@@ -2,13 +2,16 @@
 
 namespace toollib {
 
-// Bytes still in the block stay there for getrun; the host passes over the
-// file's bytes after them, up to its last one.
+// Bytes still in the block stay there for getrun; the file's offset is moved
+// past the bytes after them, up to its last one.
 std::int64_t skipchars(int fd) {
   if (static_cast<unsigned>(fd) > FD_MAX) return 0;
   detail::Descriptor& d = detail::fdtable[fd];
   if (d.mode != MODE_READ || d.exhausted) return 0;
-  return static_cast<std::int64_t>(d.file->skip(1));
+  std::optional<FileExtent> extent = d.file->extent();
+  if (!extent || extent->size <= extent->offset + 1) return 0;
+  d.file->seek(extent->size - 1);
+  return static_cast<std::int64_t>(extent->size - 1 - extent->offset);
 }
 
 }  // namespace toollib

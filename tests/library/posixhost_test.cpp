@@ -113,9 +113,9 @@ TEST(PosixHost, RedirectedInputIsRead) {
   EXPECT_EQ(dir.read("out"), "\ncba");
 }
 
-// A regular file is passed over from its offset up to the bytes to keep; a
-// device, which has no size to go by, is not.
-TEST(PosixHost, SkipPassesOverARegularFileOnly) {
+// A regular file's extent follows its reads, and a seek passes over what is
+// left up to the bytes to keep; a device has no size to go by.
+TEST(PosixHost, ExtentFollowsReadsAndSeekPassesOver) {
   testsupport::TempDir dir;
   dir.write("in", "abcdef");
   Argv a({});
@@ -123,12 +123,15 @@ TEST(PosixHost, SkipPassesOverARegularFileOnly) {
   auto file = host.openread((dir / "in").string());
   unsigned char buf[8];
   EXPECT_EQ(file->read(buf, 2), 2u);
-  EXPECT_EQ(file->skip(1), 3u);
-  EXPECT_EQ(file->skip(1), 0u) << "one byte left";
+  auto extent = file->extent();
+  ASSERT_TRUE(extent.has_value());
+  EXPECT_EQ(extent->offset, 2u);
+  EXPECT_EQ(extent->size, 6u);
+  file->seek(extent->size - 1);
   ASSERT_EQ(file->read(buf, sizeof buf), 1u);
   EXPECT_EQ(buf[0], 'f');
-  EXPECT_EQ(file->skip(0), 0u) << "at the end";
-  EXPECT_EQ(host.openread("/dev/zero")->skip(0), 0u);
+  EXPECT_EQ(file->extent()->offset, 6u) << "at the end";
+  EXPECT_FALSE(host.openread("/dev/zero")->extent().has_value());
 }
 
 struct SameCase {

@@ -73,14 +73,6 @@ class FakeFile : public toollib::HostFile {
     if (sink_ != nullptr) sink_->clear();
   }
   std::optional<toollib::FileId> id() const override { return id_; }
-  // A file with an identity is a regular one; the others are read to the end.
-  std::uint64_t skip(std::uint64_t keep) override {
-    if (!id_ || source_ == nullptr || source_->size() - pos_ <= keep) return 0;
-    std::size_t passed = source_->size() - pos_ - keep;
-    pos_ += passed;
-    ++h_.skips;
-    return passed;
-  }
   bool interactive() const override { return false; }
   bool unread() const override { return id_ && source_ != nullptr && pos_ < source_->size(); }
   void close() override {

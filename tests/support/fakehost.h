@@ -35,7 +35,6 @@ class FakeHost : public toollib::Host {
   std::size_t readats = 0;                   // positional reads (readat) served
   std::size_t readatsleft = SIZE_MAX;        // positional reads served before the file seems cut
   std::size_t writes = 0;                    // write requests served
-  std::size_t skips = 0;                     // skips that passed bytes over
   bool fullout = false;                      // standard output fails every write
   std::set<std::string> refused;             // names that can be neither opened nor created
   std::string privatedir;                    // set by useprivatedir, "private" then
