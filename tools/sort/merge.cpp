@@ -90,8 +90,6 @@ struct StandardOutput {
 void mergefiles(Key key, const MergePlan& plan, const Merge& merge, Failures& failures,
                 std::unique_ptr<toollib::HostFile> sink, Sources sources = {}) {
   attempt(merge.out, failures, [&] {
-    std::array<bool, MERGE_WIDTH> streamed{};
-    for (std::size_t k = 0; k < MERGE_WIDTH; ++k) streamed[k] = sources[k] != nullptr;
     std::vector<toollib::LineReader> input;
     input.reserve(MERGE_WIDTH);
     if (!openruns(plan, merge, input, sources, failures)) return;
@@ -110,7 +108,8 @@ void mergefiles(Key key, const MergePlan& plan, const Merge& merge, Failures& fa
     }
     for (std::size_t k = 0; k < input.size(); ++k) {
       input[k].close();
-      if (!streamed[k]) toollib::host().deletefile(plan.file(merge.first + static_cast<std::int64_t>(k)));
+      std::int64_t run = merge.first + static_cast<std::int64_t>(k);
+      if (!plan.streamed(run)) toollib::host().deletefile(plan.file(run));
     }
   });
 }

@@ -13,8 +13,8 @@ MergePlan::MergePlan(std::int64_t runs, std::int64_t streams)
       firststreamed_(lastrun() + 1) {
   if (count_ <= groups_) return;  // no last merge beyond the groups
   // The last merge's inputs are runs 5(count - 1) + 1 .. lastrun() - 1; of
-  // these, the newest streams ones that are neither original runs nor
-  // groups' outputs stream.
+  // these, the newest `streams` that are neither original runs nor groups'
+  // outputs come through streams.
   std::int64_t first = MERGE_WIDTH * (count_ - 1) + 1;
   firststreamed_ = std::max({first, lastrun() - streams, runs_ + groups_ + 1});
 }
