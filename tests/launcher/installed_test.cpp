@@ -81,6 +81,26 @@ TEST_F(Installed, EntryPointAnswersItsOptions) {
   EXPECT_EQ(unknown.status, 1);
 }
 
+// An answer that cannot be written, to a full device or to a standard
+// output the entry point was started without, is a failure with one line.
+TEST_F(Installed, EntryPointFailsWhenItCannotWrite) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"--help"}, {"--version"}, {"--bindir"}}) {
+    for (bool full : {true, false}) {
+      SCOPED_TRACE((args.empty() ? std::string("(none)") : args[0]) + (full ? " full" : " closed"));
+      RunOptions options;
+      if (full)
+        options.stdout_file = "/dev/full";
+      else
+        options.close_stdout = true;
+      Result r = testsupport::run(prefix() / "bin/bracetools", args, options);
+      EXPECT_EQ(r.err, std::string("bracetools: standard output: ") +
+                           (full ? "No space left on device" : "Bad file descriptor") + "\n");
+      EXPECT_EQ(r.status, 1);
+    }
+  }
+}
+
 // The programs get their arguments exactly, braces included, and their
 // status is what the caller sees.
 TEST_F(Installed, EntryPointRunsThePrograms) {
