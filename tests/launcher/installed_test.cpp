@@ -68,6 +68,23 @@ TEST_F(Installed, LaysTheTreeOut) {
   }
 }
 
+// Installed under the umask 000, every directory and file still has the mode
+// the install gives it: nothing is writable but by its owner.
+TEST_F(Installed, GivesEveryEntryItsMode) {
+  int entries = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix().parent_path())) {
+    if (entry.is_symlink()) continue;
+    ++entries;
+    struct stat st {};
+    ASSERT_EQ(lstat(entry.path().c_str(), &st), 0) << entry.path();
+    mode_t mode = st.st_mode & 07777;
+    bool program = entry.path().parent_path().filename() == "bin";
+    mode_t want = entry.is_directory() || program ? 0755 : 0644;
+    EXPECT_EQ(mode, want) << entry.path() << " has " << std::oct << mode;
+  }
+  EXPECT_GT(entries, 20);
+}
+
 TEST_F(Installed, EntryPointAnswersItsOptions) {
   Result version = bracetools({"--version"});
   EXPECT_EQ(version.out, "bracetools " BRACETOOLS_VERSION "\n");
