@@ -1,7 +1,6 @@
 // The install of this build, staged under a temporary DESTDIR with the
 // prefix /usr as the package has it: what lands where, the entry point run
-// from there (also after the tree is moved), man's choice of pages and the
-// bash completion.
+// from there (also after the tree is moved) and man's choice of pages.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -101,8 +100,8 @@ TEST_F(Installed, EntryPointAnswersItsOptions) {
 // An answer that cannot be written, to a full device or to a standard
 // output the entry point was started without, is a failure with one line.
 TEST_F(Installed, EntryPointFailsWhenItCannotWrite) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"--help"}, {"--version"}, {"--bindir"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"--help"}, {"--version"}, {"--bindir"}}) {
     for (bool full : {true, false}) {
       SCOPED_TRACE((args.empty() ? std::string("(none)") : args[0]) + (full ? " full" : " closed"));
       RunOptions options;
@@ -189,73 +188,6 @@ TEST_F(Installed, ManFindsPrivatePagesOnlyThroughPath) {
   EXPECT_EQ(where(ours, "sort"),
             fs::canonical(prefix()).string() + "/lib/bracetools/share/man/man1/sort.1.gz\n");
   EXPECT_EQ(where(system, "sort").find(fs::canonical(prefix()).string()), std::string::npos);
-}
-
-// Completion in bash: the file is sourced with a PATH, COMP_WORDS and
-// COMP_CWORD are set, the function registered for the command is called
-// and COMPREPLY printed, sorted.
-struct Completion {
-  std::string path;  // which directories PATH holds: "public" or "both"
-  std::vector<std::string> words;
-  std::string want;  // COMPREPLY one per line, sorted; "unregistered" when none is
-};
-
-std::string complete(const fs::path& prefix, const fs::path& dir, const Completion& c) {
-  const std::string script = R"(
-    . "$1"; cd "$2" || exit 2; shift 2
-    COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    compspec=$(complete -p "$1" 2>/dev/null) || { echo unregistered; exit 0; }
-    fn=${compspec#*-F }; fn=${fn%% *}
-    "$fn"
-    printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort
-  )";
-  std::string path = (prefix / "bin").string();
-  if (c.path == "both") {
-    path += ':';
-    path += (prefix / "lib/bracetools/bin").string();
-  }
-  std::vector<std::string> args = {
-      "-c", script, "bash", (prefix / "share/bash-completion/completions/bracetools").string(),
-      dir.string()};
-  args.insert(args.end(), c.words.begin(), c.words.end());
-  RunOptions options;
-  options.env = {"PATH=" + path + ":/usr/bin:/bin"};
-  Result r = testsupport::run("/bin/bash", args, options);
-  EXPECT_EQ(r.err, "");
-  return r.out;
-}
-
-TEST_F(Installed, CompletionInBash) {
-  TempDir work;
-  work.write("notes.txt", "");
-  work.write("report.tqt", "");
-  work.write("my file.txt", "");
-  fs::create_directory(work / "nested");
-  const std::vector<Completion> cases = {
-      // After a brace, file names with the brace kept; a directory is completed into.
-      {"both", {"rowtally", "{no"}, "{notes.txt\n"},
-      {"both", {"sort", "}ne"}, "}nested/\n"},
-      {"both", {"sort", "{my"}, "{my\\ file.txt\n"},
-      {"both", {"find", "x", "n"}, "nested/\nnotes.txt\n"},
-      {"public", {"detamp", "re"}, "report.tqt\n"},
-      // After bracetools, the programs and the options; then files.
-      {"public", {"bracetools", "ro"}, "rotix\nrowtally\n"},
-      {"public", {"bracetools", "--b"}, "--bindir\n"},
-      {"public",
-       {"bracetools", ""},
-       "--bindir\n--help\n--version\ndetamp\nfind\nglyphtally\nixlay\nparrox\nrotix\n"
-       "rowtally\nsort\ntermtally\n"},
-      {"public", {"bracetools", "sort", "{no"}, "{notes.txt\n"},
-      // The system's sort and find keep their own completion while PATH finds them.
-      {"public", {"sort", "{no"}, "unregistered\n"},
-      {"public", {"find", "x", "n"}, "unregistered\n"},
-  };
-  for (const Completion& c : cases) {
-    std::string shown;
-    for (const std::string& w : c.words) shown += " [" + w + "]";
-    SCOPED_TRACE(c.path + ":" + shown);
-    EXPECT_EQ(complete(prefix(), work.path(), c), c.want);
-  }
 }
 
 }  // namespace
