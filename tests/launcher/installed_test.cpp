@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +32,13 @@ namespace {
 
 const std::vector<std::string> programs = {"sort",     "find",       "rotix",  "ixlay", "termtally",
                                            "rowtally", "glyphtally", "parrox", "detamp"};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
 
 std::set<std::string> names_in(const fs::path& dir) {
   std::set<std::string> names;
@@ -188,6 +198,43 @@ TEST_F(Installed, ManFindsPrivatePagesOnlyThroughPath) {
   EXPECT_EQ(where(ours, "sort"),
             fs::canonical(prefix()).string() + "/lib/bracetools/share/man/man1/sort.1.gz\n");
   EXPECT_EQ(where(system, "sort").find(fs::canonical(prefix()).string()), std::string::npos);
+}
+
+// Every page that bracetools(1) names opens on the installed tree with the
+// one man line the page and the README give, whatever PATH holds besides
+// the entry point.
+TEST_F(Installed, EveryPageTheOverviewNamesOpensWithTheDocumentedLine) {
+  if (access("/usr/bin/man", X_OK) != 0) GTEST_SKIP() << "man is not installed";
+  const std::string line = R"(man -M "$(bracetools --bindir)/../share/man" rotix)";
+  std::string page = slurp(fs::path(SOURCE_DIR) / "docs/man/bracetools.1");
+  std::string readme = slurp(fs::path(SOURCE_DIR) / "README.md");
+  std::string plain;
+  for (std::size_t at = 0; at < page.size(); ++at) {
+    if (page.compare(at, 2, "\\-") == 0) ++at;
+    plain += page[at];
+  }
+  EXPECT_NE(plain.find("\n" + line + "\n"), std::string::npos) << "not in bracetools.1";
+  EXPECT_NE(readme.find("\n    " + line + "\n"), std::string::npos) << "not in README.md";
+  std::set<std::string> named;
+  for (std::size_t at = page.find(".BR "); at != std::string::npos;
+       at = page.find(".BR ", at + 1)) {
+    std::size_t end = page.find(" (1)", at);
+    if (end != std::string::npos && page.find('\n', at) > end)
+      named.insert(page.substr(at + 4, end - at - 4));
+  }
+  EXPECT_EQ(named, std::set<std::string>(programs.begin(), programs.end()));
+  for (const std::string& name : named) {
+    SCOPED_TRACE(name);
+    RunOptions options;
+    options.env = {"PATH=" + (prefix() / "bin").string() + ":/usr/bin:/bin",
+                   "MANPATH=", "MANPAGER=cat"};
+    std::string command = line.substr(0, line.size() - 5) + name;
+    Result r = testsupport::run("/bin/sh", {"-c", command}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string title = name;
+    for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(r.out.rfind(title + "(1)", 0), 0u) << r.out.substr(0, 200);
+  }
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ $ bracetools rowtally '{sorted.txt'
 )",
      false},
     {"README.md", "printf 'apple\\nfig\\npear\\n' >sorted.txt",
-     R"($ export PATH="$(bracetools --bindir):$PATH"
+     R"($ d=$(bracetools --bindir) && PATH="$d:$PATH"
 $ rowtally '{sorted.txt'
 3
 )",
