@@ -41,9 +41,10 @@ std::string sq(const fs::path& path) {
   return quoted;
 }
 
-// Starts bash -i on a terminal with the start-up file rc, types input once
-// its prompt shows and returns when it has ended.
-void converse(const fs::path& rc, const fs::path& home, const std::string& input) {
+// Starts bash -i on a terminal with the start-up file rc, types each of
+// inputs once its prompt shows, each in one write so that no key sequence
+// arrives split, and returns when it has ended.
+void converse(const fs::path& rc, const fs::path& home, const std::vector<std::string>& inputs) {
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
@@ -58,7 +59,7 @@ void converse(const fs::path& rc, const fs::path& home, const std::string& input
     _exit(127);
   }
   std::string shown;
-  std::size_t written = 0;
+  std::size_t next = 0;
   bool ready = false;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
@@ -68,7 +69,7 @@ void converse(const fs::path& rc, const fs::path& home, const std::string& input
       break;
     }
     short want = POLLIN;
-    if (ready && written < input.size()) want |= POLLOUT;
+    if (ready && next < inputs.size()) want |= POLLOUT;
     pollfd p{master, want, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     if (p.revents & POLLIN) {
@@ -78,9 +79,12 @@ void converse(const fs::path& rc, const fs::path& home, const std::string& input
       shown.append(buffer, static_cast<std::size_t>(n));
       ready = ready || shown.find("@ready@") != std::string::npos;
     } else if (p.revents & POLLOUT) {
-      ssize_t n =
-          write(master, input.data() + written, std::min<std::size_t>(64, input.size() - written));
-      if (n > 0) written += static_cast<std::size_t>(n);
+      const std::string& input = inputs[next++];
+      if (write(master, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+        kill(pid, SIGKILL);
+        ADD_FAILURE() << "could not type " << input;
+        break;
+      }
     } else if (p.revents & (POLLHUP | POLLERR)) {
       break;
     }
@@ -106,10 +110,10 @@ std::vector<std::string> typed(const std::string& path, const std::string& setup
                              << dump.string() << "'\n"
                              << "PS1='@ready@ '\n";
   // After each: the line written out (C-x l), then emptied (C-a C-k).
-  std::string input;
-  for (const std::string& k : keys) input += k + "\x18l\x01\x0b";
-  input += "exit\n";
-  converse(home / "rc", home.path(), input);
+  std::vector<std::string> inputs;
+  for (const std::string& k : keys) inputs.push_back(k + "\x18l\x01\x0b");
+  inputs.push_back("exit\n");
+  converse(home / "rc", home.path(), inputs);
   std::ifstream in(dump, std::ios::binary);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line, '\0');) lines.push_back(line);
