@@ -28,7 +28,7 @@ _bracetools_programs=(sort find rotix ixlay termtally rowtally glyphtally parrox
 # Reads the command up to the cursor as the shell will: sets _bracetools_raw
 # (the current word as typed), _bracetools_text (what the shell makes of it),
 # _bracetools_style (the quote the word begins with, or nothing),
-# _bracetools_open (the quote still open at the cursor, or nothing) and
+# _bracetools_open (the quote still open at the cursor, or nothing),
 # _bracetools_word (its place, the command's name being 0) and
 # _bracetools_first (the text of the command's word 1). Fails when the
 # word holds an expansion, whose text only the shell could tell.
