@@ -277,6 +277,22 @@ TEST_F(Completion, EveryOfferedWordRedirectsFromItsFile) {
   EXPECT_FALSE(ran_something(work.path()));
 }
 
+// Not sourced at all: bash-completion loads the file from its directory
+// under XDG_DATA_DIRS (by default /usr/share, as the package installs it)
+// when bracetools or detamp is first completed.
+TEST_F(Completion, LoadedByBashCompletionOnFirstUse) {
+  TempDir work;
+  fill(work);
+  std::vector<std::string> lines =
+      typed(both(), "XDG_DATA_DIRS=" + sq(prefix() / "share"), work.path(),
+            {"bracetools ro\x1b*", "detamp ne\t", "bracetools rowtally '{ti\t"});
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "bracetools rotix rowtally ");
+  EXPECT_EQ(lines[1], "detamp nested/");
+  EXPECT_EQ(lines[2], "bracetools rowtally '{titles.txt' ");
+  EXPECT_FALSE(ran_something(work.path()));
+}
+
 // The private directory is the one beside the sourced file, fixed when it
 // was sourced by a relative path: a tree that a later working directory
 // finds three levels up, full of hostile names, is never looked at.
