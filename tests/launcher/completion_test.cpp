@@ -50,7 +50,10 @@ void converse(const fs::path& rc, const fs::path& home, const std::vector<std::s
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     std::string h = "HOME=" + home.string();
+    // Readline with its own default settings, whatever this machine's
+    // inputrc sets.
     std::vector<char*> env = {h.data(), const_cast<char*>("TERM=dumb"),
+                              const_cast<char*>("INPUTRC=/dev/null"),
                               const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
     std::string file = rc.string();
     std::vector<char*> argv = {const_cast<char*>("bash"), const_cast<char*>("--rcfile"),
