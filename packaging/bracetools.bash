@@ -83,26 +83,20 @@ _bracetools_scan() {
 # The word that gives the shell exactly the characters $2 after $1 (a brace
 # or nothing), in the word's own quoting style, into _bracetools_quoted.
 _bracetools_quote() {
-  local c i out=
+  local out
   case $_bracetools_style in
     \')
-      for ((i = 0; i < ${#2}; i++)); do
-        c=${2:i:1}
-        [[ $c == "'" ]] && out+="'\\''" || out+=$c
-      done
+      out=${2//\'/\'\\\'\'}
       _bracetools_quoted="'$1$out'"
       ;;
     \")
       # A ! stands outside the quotes, where a backslash stops history
       # expansion without staying in the word.
-      for ((i = 0; i < ${#2}; i++)); do
-        c=${2:i:1}
-        case $c in
-          [\"\\\$\`]) out+="\\$c" ;;
-          !) out+='"\!"' ;;
-          *) out+=$c ;;
-        esac
-      done
+      out=${2//\\/\\\\}
+      out=${out//\"/\\\"}
+      out=${out//\$/\\\$}
+      out=${out//\`/\\\`}
+      out=${out//!/\"\\!\"}
       _bracetools_quoted="\"$1$out\""
       ;;
     *)
