@@ -51,14 +51,13 @@ bool countstretch(const HostFile& file, std::uint64_t from, std::uint64_t to,
 // rest as if nothing had been tried; it moves to where the extent ended,
 // less the last byte, so that what a file gains meanwhile is read by getrun.
 std::int64_t skiplines(int fd) {
-  if (static_cast<unsigned>(fd) > FD_MAX) return 0;
-  detail::Descriptor& d = detail::fdtable[fd];
-  if (d.mode != MODE_READ || d.exhausted) return 0;
-  std::optional<FileExtent> extent = d.file->extent();
+  detail::Descriptor* d = detail::reader(fd);
+  if (d == nullptr || d->in.ended()) return 0;
+  std::optional<FileExtent> extent = d->file->extent();
   if (!extent || extent->size <= extent->offset + 1) return 0;
   const std::uint64_t begin = extent->offset;
   const std::uint64_t end = extent->size - 1;  // the last byte is left to getrun
-  const HostFile& file = *d.file;
+  const HostFile& file = *d->file;
 
   std::uint64_t shares = std::min<std::uint64_t>(
       {host().processors(), MAX_COUNTERS, (end - begin + LEAST_SHARE - 1) / LEAST_SHARE});
@@ -96,7 +95,7 @@ std::int64_t skiplines(int fd) {
     if (e) std::rethrow_exception(e);
   if (cut) return 0;
 
-  d.file->seek(end);
+  d->file->seek(end);
   std::int64_t total = 0;
   for (std::int64_t c : counts) total += c;
   return total;
