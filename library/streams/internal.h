@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "library/host.h"
 #include "library/linecursor.h"
@@ -64,6 +65,13 @@ Char refill(int fd);
 void putslow(Char c, int fd);
 // Hands the written part of a writer's block to the host and empties it.
 void drain(Descriptor& d);
+
+// Where reading fd stands and how far a skip may go, when fd reads a
+// regular file with more than one byte left by its size and the last byte
+// that size claims is there (a file of a pseudo file system may claim more
+// than it holds); nothing otherwise. What the file holds past its size is
+// read as usual after the skip.
+std::optional<FileExtent> skippable(int fd);
 
 // Hands the rest of fd's current line, through its LINE_END, to take(piece)
 // one piece per block; false when the input has nothing left.
