@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "linecases.h"
 #include "library/streams.h"
 
 namespace {
@@ -69,6 +70,20 @@ TEST(Getrun, DeliversTheBytesOfTheInputWithTheSuppliedLineEnd) {
         SCOPED_TRACE(testing::Message()
                      << c.name << ", readsize " << readsize << (regular ? ", file" : ", pipe"));
         EXPECT_EQ(runs(c.input, readsize, nullptr, regular), c.want);
+      }
+    }
+}
+
+// The end-of-input cases every line reader shares: the runs, put together,
+// are the lines.
+TEST(Getrun, DeliversTheSharedLineCases) {
+  for (bool regular : {false, true})
+    for (std::size_t readsize : {std::size_t{7}, std::size_t{4096}, SIZE_MAX}) {
+      for (const libtest::LineCase& c : libtest::linecases(toollib::detail::READ_BLOCK)) {
+        SCOPED_TRACE(testing::Message() << c.name << ", reads of " << readsize);
+        std::string want;
+        for (const std::string& line : c.want) want += line;
+        EXPECT_EQ(runs(c.input, readsize, nullptr, regular), want);
       }
     }
 }
