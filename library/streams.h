@@ -150,7 +150,7 @@ void flush(int fd);
 // cursor hands them out as getlinerun does. Its block, like a BlockWriter's,
 // is not page-aligned as the descriptor table's are: many threads making and
 // freeing aligned blocks leave the allocator's heaps fragmented.
-class LineReader : ByteSource {
+class LineReader {
  public:
   explicit LineReader(std::unique_ptr<HostFile> file);
   // The next line with its "\n", valid until the next call; false at the end.
@@ -159,7 +159,9 @@ class LineReader : ByteSource {
   void close();
 
  private:
-  std::span<const unsigned char> more() override;
+  friend class LineCursor;
+  // The next block of the file: the cursor's source.
+  std::span<const unsigned char> more();
 
   std::unique_ptr<HostFile> file_;
   std::unique_ptr<unsigned char[]> block_;

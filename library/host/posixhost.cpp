@@ -126,8 +126,7 @@ PosixHost::PosixHost(int argc, char** argv)
   // goes. The allocator would otherwise raise its threshold for that after
   // the first such buffer is freed and keep later ones in the heap of the
   // thread that freed them: sort's workers then held several times the
-  // longest line each (an input with 4 MiB lines peaked at 94 MB, 18 MB
-  // with the threshold kept).
+  // longest line each.
   ::mallopt(M_MMAP_THRESHOLD, LARGE_ALLOCATION);
 #endif
   for (int fd = 0; fd <= 2; ++fd) {

@@ -20,10 +20,7 @@ const unsigned char* findlineend(const unsigned char* first, const unsigned char
 
 }  // namespace
 
-bool LineCursor::fill(ByteSource& src) {
-  if (cur_ != end_) return true;
-  if (ended_) return false;
-  std::span<const unsigned char> bytes = src.more();
+bool LineCursor::take(std::span<const unsigned char> bytes) {
   if (!bytes.empty()) {
     cur_ = bytes.data();
     end_ = cur_ + bytes.size();
@@ -38,16 +35,13 @@ bool LineCursor::fill(ByteSource& src) {
   return true;
 }
 
-std::span<const unsigned char> LineCursor::run(ByteSource& src) {
-  if (!fill(src)) return {};
+std::span<const unsigned char> LineCursor::takeall() {
   std::span<const unsigned char> bytes(cur_, end_);
   cur_ = end_;
   return bytes;
 }
 
-std::span<const unsigned char> LineCursor::piece(ByteSource& src, bool& whole) {
-  whole = false;
-  if (!fill(src)) return {};
+std::span<const unsigned char> LineCursor::takepiece(bool& whole) {
   const unsigned char* nl = findlineend(cur_, end_);
   whole = nl != nullptr;
   std::span<const unsigned char> bytes(cur_, whole ? nl + 1 : end_);
@@ -55,48 +49,33 @@ std::span<const unsigned char> LineCursor::piece(ByteSource& src, bool& whole) {
   return bytes;
 }
 
-std::span<const unsigned char> LineCursor::line(ByteSource& src) {
-  keeproom();
-  bool whole = false;
-  std::span<const unsigned char> first = piece(src, whole);
-  if (whole || first.empty()) return first;
-  gathered_.assign(first.begin(), first.end());
-  while (!whole) {
-    std::span<const unsigned char> more = piece(src, whole);
-    gathered_.append(more.begin(), more.end());
-  }
-  return {reinterpret_cast<const unsigned char*>(gathered_.data()), gathered_.size()};
-}
-
-std::span<const unsigned char> LineCursor::lines(ByteSource& src) {
-  if (!fill(src)) return {};
+std::span<const unsigned char> LineCursor::takelines() {
   const unsigned char* afterlast =
       std::find(std::make_reverse_iterator(end_), std::make_reverse_iterator(cur_), '\n').base();
-  if (afterlast == cur_) return line(src);
   std::span<const unsigned char> bytes(cur_, afterlast);
   cur_ = afterlast;
   return bytes;
 }
 
-bool LineCursor::appendlines(ByteSource& src, std::string& buf,
-                             const std::function<bool(std::size_t)>& more) {
-  std::size_t carried = 0;  // bytes of the current line from bytes in hand before
-  while (fill(src)) {
-    const unsigned char* line = cur_;
-    bool taking = true;
-    for (const unsigned char* nl; taking && (nl = findlineend(line, end_)) != nullptr;) {
-      std::size_t length = carried + static_cast<std::size_t>(nl + 1 - line);
-      carried = 0;
-      line = nl + 1;
-      taking = more(length);
-    }
-    const unsigned char* stop = taking ? end_ : line;
-    carried += static_cast<std::size_t>(stop - line);
-    buf.append(reinterpret_cast<const char*>(cur_), static_cast<std::size_t>(stop - cur_));
-    cur_ = stop;
-    if (!taking) return true;
+bool LineCursor::appendinhand(std::string& buf, const std::function<bool(std::size_t)>& more,
+                              std::size_t& carried) {
+  const unsigned char* line = cur_;
+  bool taking = true;
+  for (const unsigned char* nl; taking && (nl = findlineend(line, end_)) != nullptr;) {
+    std::size_t length = carried + static_cast<std::size_t>(nl + 1 - line);
+    carried = 0;
+    line = nl + 1;
+    taking = more(length);
   }
-  return false;
+  const unsigned char* stop = taking ? end_ : line;
+  carried += static_cast<std::size_t>(stop - line);
+  buf.append(reinterpret_cast<const char*>(cur_), static_cast<std::size_t>(stop - cur_));
+  cur_ = stop;
+  return !taking;
+}
+
+std::span<const unsigned char> LineCursor::gathered() const {
+  return {reinterpret_cast<const unsigned char*>(gathered_.data()), gathered_.size()};
 }
 
 void LineCursor::keeproom() {

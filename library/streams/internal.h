@@ -35,7 +35,7 @@ inline Block newblock(std::size_t n) {
 }
 
 // One entry of the descriptor table; a reading one is its cursor's source.
-struct Descriptor : ByteSource {
+struct Descriptor {
   int mode = MODE_FREE;
   std::unique_ptr<HostFile> file;
   Block block;
@@ -49,7 +49,7 @@ struct Descriptor : ByteSource {
   bool linewise = false;
 
   // Reads the next block of the file.
-  std::span<const unsigned char> more() override;
+  std::span<const unsigned char> more();
 };
 
 extern Descriptor fdtable[FD_MAX + 1];

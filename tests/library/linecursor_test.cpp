@@ -15,10 +15,10 @@ namespace {
 
 // The bytes of a string, at most piece at a time, each piece copied to a
 // buffer of its own that is overwritten by the next, as a block would be.
-class PieceSource : public toollib::ByteSource {
+class PieceSource {
  public:
   PieceSource(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
-  std::span<const unsigned char> more() override {
+  std::span<const unsigned char> more() {
     EXPECT_FALSE(ended_) << "asked again after the end";
     std::size_t k = std::min(piece_, bytes_.size() - at_);
     block_.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(at_),
