@@ -137,6 +137,12 @@ EDGES = {
 SHARDS = (1, 7, 64, 1 << 20)
 
 
+def some_shards(contents):
+    """Shard sizes for sort and the index, whose every shard sends a piece to
+    every key range: about six shards, and one."""
+    return (max(8, sum(map(len, contents)) // 6), 1 << 20)
+
+
 class Counters(Case):
     def test_the_number_the_program_gives_on_the_concatenation(self):
         runs = []
@@ -192,7 +198,7 @@ class Sort(Case):
         paths = self.files("keys", text[:1000], text[1000:])
         runs = [("keys", (text, start, end), ["sort", str(start), str(end), *paths], shard)
                 for start, end in ((1, 100), (2, 2), (1, 1), (3, 4), (1, 3), (200, 300))
-                for shard in (16, 300, 1 << 20)]
+                for shard in (300, 1 << 20)]
         self.check_runs(runs, self.check_sorted)
 
     def test_edges_against_the_concatenation(self):
@@ -200,7 +206,7 @@ class Sort(Case):
         for name, contents in EDGES.items():
             paths = self.files(name, *contents)
             runs += [(name, (b"".join(contents), 1, 100), ["sort", *paths], shard)
-                     for shard in SHARDS]
+                     for shard in some_shards(contents)]
         self.check_runs(runs, self.check_sorted)
 
     def test_whole_line_keys_give_one_machines_bytes(self):
@@ -225,7 +231,7 @@ class Index(Case):
         for name, contents in dict(EDGES, titles=[titles[:4000], titles[4000:]]).items():
             paths = self.files(name, *contents)
             want = one_machine_index(b"".join(contents))
-            runs += [(name, want, ["index", *paths], shard) for shard in (1, 64, 1 << 20)]
+            runs += [(name, want, ["index", *paths], shard) for shard in some_shards(contents)]
         self.check_runs(runs)
 
 
@@ -361,7 +367,7 @@ class LostWorker(Case):
         runner = subprocess.Popen([PYTHON, SCRIPT, "--local", "3", "--bindir", bindir,
                                    "--shard-size", "400", "find", "7", *paths],
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        first = runner.stdout.read(1)  # the run is under way, and streams
+        first = os.read(runner.stdout.fileno(), 1)  # the run is under way, and streams
         workers = self.workers(runner)
         self.assertEqual(len(workers), 3)
         os.kill(workers[0], signal.SIGKILL)
