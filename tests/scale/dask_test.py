@@ -280,8 +280,9 @@ class Detamp(Case):
             with open(os.path.join(alone, name), "rb") as a, \
                  open(os.path.join(cluster, name), "rb") as c:
                 self.assertEqual(c.read(), a.read(), name)
-            self.assertEqual(int(os.stat(os.path.join(cluster, name)).st_mtime),
-                             int(os.stat(os.path.join(alone, name)).st_mtime))
+            if name in ("A.TXT", "B.TXT"):  # the files that take their stored date
+                self.assertEqual(os.stat(os.path.join(cluster, name)).st_mtime,
+                                 os.stat(os.path.join(alone, name)).st_mtime, name)
 
 
 # A scheduler nobody listens on: a run that got as far as the cluster would
