@@ -311,6 +311,25 @@ class BadInput(Case):
                 done = self.dask(*words, cluster=NOWHERE, check=False)
                 self.assertEqual((done.returncode, done.stdout, done.stderr), (1, b"", message))
 
+    def test_files_that_cannot_be_cut_into_shards(self):
+        # A file that does not tell its size, and an output that would be
+        # read back as input.
+        path = self.files("bad", b"a\n")[0]
+        for words in (["rowtally", "/proc/cpuinfo"], ["find", "a", path, "/dev/null"]):
+            with self.subTest(words=words):
+                done = self.dask(*words, cluster=NOWHERE, check=False)
+                self.assertEqual((done.returncode, done.stdout), (1, b""))
+                self.assertEqual(done.stderr, b"bracetools-dask: %s: not a regular file with a "
+                                 b"size, as shards need\n" % words[-1].encode())
+        with open(path, "ab") as out:
+            done = subprocess.run([PYTHON, SCRIPT, *NOWHERE, "--bindir", BINDIR, "find", "a", path],
+                                  stdout=out, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, b"bracetools-dask: %s: input and output are the same file\n"
+                         % path.encode())
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), b"a\n")
+
     def test_command_line_mistakes(self):
         path = self.files("bad", b"a\n")[0]
         for words in (["rowtally"], ["find", "a"], ["sort", "1"], ["rotix", path], [],
