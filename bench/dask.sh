@@ -54,6 +54,7 @@ with Client(scheduler_file=sys.argv[1], timeout=60) as c:
     c.wait_for_workers(4, timeout=60)
     print(c.scheduler.address)' "$scratch/scheduler.json")
 
+discard() { "$@" >/dev/null; }
 alone_find() { "$bindir/find" "$pattern" "$text"; }
 alone_sort() { "$bindir/sort" <"$text"; }
 local_find() { "$runner" --local 4 --bindir "$bindir" find "$pattern" "$text"; }
@@ -73,9 +74,9 @@ for program in find sort; do
   rm -f "$scratch/alone.txt" "$scratch/joined.txt"
   a=() l=() j=()
   for ((r = 0; r < reps; r++)); do
-    a+=("$(elapsed alone_$program >/dev/null)")
-    l+=("$(elapsed local_$program >/dev/null)")
-    j+=("$(elapsed joined_$program >/dev/null)")
+    a+=("$(elapsed discard alone_$program)")
+    l+=("$(elapsed discard local_$program)")
+    j+=("$(elapsed discard joined_$program)")
   done
   am=$(printf '%s\n' "${a[@]}" | median)
   lm=$(printf '%s\n' "${l[@]}" | median)
@@ -93,9 +94,9 @@ runner = importlib.machinery.SourceFileLoader("runner", sys.argv[1]).load_module
 print(len(runner.plan([sys.argv[2]], 1000)))' "$runner" "$small")
 one=() many=()
 for ((r = 0; r < reps; r++)); do
-  one+=("$(elapsed "$runner" --scheduler "$address" --bindir "$bindir" rowtally "$small" >/dev/null)")
-  many+=("$(elapsed "$runner" --scheduler "$address" --bindir "$bindir" --shard-size 1000 \
-    rowtally "$small" >/dev/null)")
+  one+=("$(elapsed discard "$runner" --scheduler "$address" --bindir "$bindir" rowtally "$small")")
+  many+=("$(elapsed discard "$runner" --scheduler "$address" --bindir "$bindir" \
+    --shard-size 1000 rowtally "$small")")
 done
 om=$(printf '%s\n' "${one[@]}" | median)
 mm=$(printf '%s\n' "${many[@]}" | median)
