@@ -16,7 +16,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 SCRIPT, BINDIR, SQUEEZE = (os.path.abspath(a) for a in sys.argv[1:4])
