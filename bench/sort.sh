@@ -23,19 +23,7 @@ needs "$bindir/sort"
 [ -x /usr/bin/time ] || { echo "sort.sh: /usr/bin/time is needed for the memory figures" >&2; exit 1; }
 
 # Lines of 1 to 98 characters from the 95 printable ones.
-generate() {
-  awk -v seed="$seed" -v n="$1" "$AWK_TEXT"'
-    BEGIN {
-      x = seed
-      for (c = 32; c < 127; c++) ch[c - 32] = sprintf("%c", c)
-      for (i = 0; i < n; i++) {
-        len = 1 + rnd(98)
-        s = ""
-        for (k = 0; k < len; k++) s = s ch[rnd(95)]
-        print s
-      }
-    }'
-}
+generate() { printable_lines "$1" "$seed"; }
 
 # "seconds peak-KB" of one run of the command with the text on standard input.
 measure() {

@@ -4,9 +4,9 @@
 # gzip -9n leaves out the name and time, so the same page always gives the
 # same bytes.
 set(private_pages sort find rotix ixlay termtally rowtally glyphtally parrox detamp)
-set(public_pages bracetools detamp)
+set(public_pages bracetools detamp bracetools-dask)
 set(pages ${private_pages})
-list(APPEND pages bracetools)
+list(APPEND pages bracetools bracetools-dask)
 set(packed ${CMAKE_BINARY_DIR}/packed)
 set(packed_files)
 function(pack_gzip source target)
@@ -47,6 +47,12 @@ set(completions share/bash-completion/completions)
 install(FILES packaging/bracetools.bash DESTINATION ${completions} RENAME bracetools)
 file(CREATE_LINK bracetools ${CMAKE_BINARY_DIR}/links/detamp.bash SYMBOLIC)
 install(FILES ${CMAKE_BINARY_DIR}/links/detamp.bash DESTINATION ${completions} RENAME detamp)
+
+# The runner of the filters on a cluster, a Python program: it needs python3,
+# and the cluster engine only to run, which the filters do without.
+install(PROGRAMS scale/bracetools-dask DESTINATION ${BRACETOOLS_PUBLIC_BINDIR})
+set(CPACK_DEBIAN_PACKAGE_DEPENDS python3)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-distributed)
 
 install(FILES README.md packaging/copyright ${packed}/changelog.gz DESTINATION share/doc/bracetools)
 

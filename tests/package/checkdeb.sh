@@ -34,9 +34,13 @@ status=0
 "$usr/bin/detamp" >usage.txt 2>&1 || status=$?
 [ "$status" = 1 ] || fail "detamp without arguments gave status $status, not 1"
 grep -q "DETAMP command syntax" usage.txt || fail "detamp without arguments showed no usage"
+status=0
+"$usr/bin/bracetools-dask" >usage.txt 2>&1 || status=$?
+[ "$status" = 1 ] && grep -q "^usage: bracetools-dask" usage.txt ||
+  fail "bracetools-dask without arguments gave status $status and no usage line"
 
 pages=$(find "$usr" -name '*.1.gz' | sort)
-[ "$(echo "$pages" | wc -l)" = 11 ] || fail "expected 11 manual pages, found: $pages"
+[ "$(echo "$pages" | wc -l)" = 12 ] || fail "expected 12 manual pages, found: $pages"
 for page in $pages; do
   warnings=$(zcat "$page" | groff -ww -man -z 2>&1) || fail "groff failed on $page"
   [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
