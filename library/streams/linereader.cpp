@@ -13,7 +13,7 @@ constexpr std::size_t KEPT_ROOM = 2 * FILE_BLOCK;
 }  // namespace
 
 LineReader::LineReader(std::unique_ptr<HostFile> file)
-    : file_(std::move(file)), block_(std::make_unique_for_overwrite<unsigned char[]>(FILE_BLOCK)) {}
+    : file_(std::move(file)), block_(new unsigned char[FILE_BLOCK]) {}
 
 bool LineReader::next(std::string_view& line) {
   if (gathered_.capacity() > KEPT_ROOM) std::string().swap(gathered_);
