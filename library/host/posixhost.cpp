@@ -21,6 +21,11 @@
 #include <thread>
 #include <utility>
 
+// Where mmap cannot enter a window's pages at once, they fault in as read.
+#ifndef MAP_POPULATE
+#define MAP_POPULATE 0
+#endif
+
 namespace toollib {
 
 namespace {
