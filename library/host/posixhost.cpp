@@ -5,7 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#if __has_include(<malloc.h>)
+#ifdef __GLIBC__
 #include <malloc.h>
 #endif
 #include <sched.h>
@@ -33,7 +33,17 @@ namespace {
 // Bytes from which an allocation gets memory of its own from the system.
 constexpr int LARGE_ALLOCATION = 1 << 17;
 
-std::string reason(const std::string& name) { return name + ": " + std::strerror(errno); }
+// strerror may share one buffer between threads, and the counting and
+// sorting threads fail too: strerror_r writes into the caller's. It comes in
+// two kinds, told apart by what it returns: the GNU one gives the text
+// (perhaps not in buf), the POSIX one fills buf and gives 0.
+[[maybe_unused]] const char* errortext(int status, const char* buf) { return status == 0 ? buf : "Unknown error"; }
+[[maybe_unused]] const char* errortext(const char* text, const char*) { return text; }
+
+std::string reason(const std::string& name) {
+  char buf[256];
+  return name + ": " + errortext(::strerror_r(errno, buf, sizeof buf), buf);
+}
 
 class PosixFile : public HostFile {
  public:
@@ -179,7 +189,7 @@ class PosixFile : public HostFile {
 PosixHost::PosixHost(int argc, char** argv)
     : name_(argc > 0 ? argv[0] : ""), args_(argv + (argc > 0 ? 1 : 0), argv + argc) {
   name_.erase(0, name_.rfind('/') + 1);
-#ifdef M_MMAP_THRESHOLD
+#ifdef __GLIBC__
   // A buffer that grew for a long line is given back to the system when it
   // goes. The allocator would otherwise raise its threshold for that after
   // the first such buffer is freed and keep later ones in the heap of the
@@ -298,12 +308,16 @@ std::optional<FileId> PosixHost::fileid(const std::string& name) {
 
 void PosixHost::blocksignals(bool block) { detail::blockcleanupsignals(block); }
 
+// The processors this process may run on, where the system keeps an
+// affinity mask; else all the machine has.
 unsigned PosixHost::processors() {
+#ifdef CPU_COUNT
   cpu_set_t set;
   CPU_ZERO(&set);
   // A machine with more processors than a cpu_set_t holds fails the call.
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return std::max(std::thread::hardware_concurrency(), 1u);
-  return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+#endif
+  return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 std::vector<std::string> PosixHost::listfiles() {
