@@ -8,6 +8,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -32,6 +33,11 @@ namespace {
 
 // Bytes from which an allocation gets memory of its own from the system.
 constexpr int LARGE_ALLOCATION = 1 << 17;
+// The stack of each thread the programs make: their work is on the heap, so
+// this is ample, where glibc would give each the main thread's limit (8 MiB
+// as a rule), which eight of sort's workers take from a 32-bit address
+// space, and musl gives 128 KiB.
+constexpr std::size_t THREAD_STACK = 1 << 20;
 
 // strerror may share one buffer between threads, and the counting and
 // sorting threads fail too: strerror_r writes into the caller's. It comes in
@@ -197,6 +203,12 @@ PosixHost::PosixHost(int argc, char** argv)
   // longest line each (an input with 4 MiB lines peaked at 94 MB, 18 MB
   // with the threshold kept).
   ::mallopt(M_MMAP_THRESHOLD, LARGE_ALLOCATION);
+  // Every thread made from now on, std::thread's too, gets THREAD_STACK.
+  pthread_attr_t threads;
+  if (::pthread_attr_init(&threads) == 0) {
+    if (::pthread_attr_setstacksize(&threads, THREAD_STACK) == 0) ::pthread_setattr_default_np(&threads);
+    ::pthread_attr_destroy(&threads);
+  }
 #endif
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
