@@ -29,4 +29,4 @@ fuzz:
 	cmake --build --preset fuzz
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-libcxx build-i386
