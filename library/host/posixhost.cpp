@@ -145,7 +145,7 @@ class PosixFile : public HostFile {
     if (at >= st.st_size) return std::span<const unsigned char>();
     auto page = static_cast<off_t>(::sysconf(_SC_PAGESIZE));
     off_t base = at - at % page;
-    std::size_t len = std::min(n, static_cast<std::size_t>(st.st_size - at));
+    auto len = static_cast<std::size_t>(std::min<std::uint64_t>(n, static_cast<std::uint64_t>(st.st_size - at)));
     std::size_t skip = static_cast<std::size_t>(at - base);
     void* m = ::mmap(nullptr, skip + len, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, base);
     if (m == MAP_FAILED) {
