@@ -51,7 +51,10 @@ top=$(ls -d "$work"/unpacked/bracetools-*)
 
 make -C "$work/src" install DESTDIR="$work/stage" PREFIX=/usr >/dev/null
 (cd "$work/stage" && find . ! -type d | sort) >"$work/staged"
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/packaged"
+# debhelper adds to make install's tree only lintian's override, and
+# compresses the README, as policy asks of a document of its size.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' |
+  grep -v '^\./usr/share/lintian/overrides/' | sed 's/README\.md\.gz$/README.md/' | sort >"$work/packaged"
 diff "$work/packaged" "$work/staged" || {
   echo "make install stages other files than the package holds" >&2
   exit 1
