@@ -69,12 +69,12 @@ std::int64_t skiplines(int fd) {
 
   std::vector<detail::Block> blocks = takeblocks(std::min<std::uint64_t>(
       {host().processors(), MAX_COUNTERS, (end - begin + LEAST_SHARE - 1) / LEAST_SHARE}));
-  const std::uint64_t shares = blocks.size();
+  const std::size_t shares = blocks.size();
   if (shares == 0) return 0;
   std::vector<std::int64_t> counts(shares, 0);
   std::vector<std::exception_ptr> failures(shares);
   std::atomic<bool> cut = false;
-  auto count = [&](std::uint64_t k) {
+  auto count = [&](std::size_t k) {
     std::uint64_t from = begin + (end - begin) * k / shares;
     std::uint64_t to = begin + (end - begin) * (k + 1) / shares;
     try {
@@ -93,13 +93,13 @@ std::int64_t skiplines(int fd) {
   host().blocksignals(true);
   try {
     threads.reserve(shares - 1);
-    for (std::uint64_t k = 1; k < shares; ++k) threads.emplace_back([&count, k] { count(k); });
+    for (std::size_t k = 1; k < shares; ++k) threads.emplace_back([&count, k] { count(k); });
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
   host().blocksignals(false);
   count(0);
-  for (std::uint64_t k = threads.size() + 1; k < shares; ++k) count(k);
+  for (std::size_t k = threads.size() + 1; k < shares; ++k) count(k);
   for (std::thread& t : threads) t.join();
   for (const std::exception_ptr& e : failures)
     if (e) std::rethrow_exception(e);
