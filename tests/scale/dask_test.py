@@ -329,6 +329,16 @@ class BadInput(Case):
         with open(path, "rb") as f:
             self.assertEqual(f.read(), b"a\n")
 
+    def test_a_closed_standard_output(self):
+        path = self.files("bad", b"a\n")[0]
+        for words in (["rowtally", path], ["detamp", path, self.dir.name]):
+            with self.subTest(words=words):
+                done = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh", PYTHON, SCRIPT,
+                                       *NOWHERE, "--bindir", BINDIR, *words],
+                                      stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((done.returncode, done.stderr),
+                                 (1, b"bracetools-dask: standard output: Bad file descriptor\n"))
+
     def test_command_line_mistakes(self):
         path = self.files("bad", b"a\n")[0]
         for words in (["rowtally"], ["find", "a"], ["sort", "1"], ["rotix", path], [],
