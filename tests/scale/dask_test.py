@@ -314,7 +314,12 @@ class BadInput(Case):
         # A file that does not tell its size, and an output that would be
         # read back as input.
         path = self.files("bad", b"a\n")[0]
-        for words in (["rowtally", "/proc/cpuinfo"], ["find", "a", path, "/dev/null"]):
+        cases = [["rowtally", "/proc/cpuinfo"], ["find", "a", path, "/dev/null"]]
+        # A /sys file that claims a page and holds a few bytes.
+        sysfile = "/sys/kernel/mm/transparent_hugepage/enabled"
+        if os.path.exists(sysfile):
+            cases.append(["find", "a", path, sysfile])
+        for words in cases:
             with self.subTest(words=words):
                 done = self.dask(*words, cluster=NOWHERE, check=False)
                 self.assertEqual((done.returncode, done.stdout), (1, b""))
