@@ -314,7 +314,10 @@ class BadInput(Case):
         # A file that does not tell its size, and an output that would be
         # read back as input.
         path = self.files("bad", b"a\n")[0]
-        cases = [["rowtally", "/proc/cpuinfo"], ["find", "a", path, "/dev/null"]]
+        fifo = os.path.join(self.dir.name, "fifo")
+        os.mkfifo(fifo)
+        cases = [["rowtally", "/proc/cpuinfo"], ["find", "a", path, "/dev/null"],
+                 ["sort", fifo]]
         # A /sys file that claims a page and holds a few bytes.
         sysfile = "/sys/kernel/mm/transparent_hugepage/enabled"
         if os.path.exists(sysfile):
