@@ -337,6 +337,18 @@ class BadInput(Case):
         with open(path, "rb") as f:
             self.assertEqual(f.read(), b"a\n")
 
+    def test_a_directory_without_the_programs(self):
+        path = self.files("bad", b"a\n")[0]
+        empty = os.path.join(self.dir.name, "nothing")
+        os.mkdir(empty)
+        for words, missing in ((["rowtally", path], "rowtally"), (["find", "a", path], "find"),
+                               (["index", path], "rotix")):
+            with self.subTest(words=words):
+                done = self.dask(*words, cluster=NOWHERE, bindir=empty, check=False)
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (1, b"", b"bracetools-dask: %s: No such file or directory\n"
+                                  % os.path.join(empty, missing).encode()))
+
     def test_a_closed_standard_output(self):
         path = self.files("bad", b"a\n")[0]
         for words in (["rowtally", path], ["detamp", path, self.dir.name]):
