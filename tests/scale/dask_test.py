@@ -359,6 +359,17 @@ class BadInput(Case):
                 self.assertEqual((done.returncode, done.stderr),
                                  (1, b"bracetools-dask: standard output: Bad file descriptor\n"))
 
+    def test_a_reader_that_goes_ends_the_run_as_it_ends_the_program(self):
+        path = self.files("pipe", b"a\n" * 1000)[0]
+        for command in ([os.path.join(BINDIR, "find"), "a", path],
+                        [PYTHON, SCRIPT, "--scheduler", scheduler.address, "--bindir", BINDIR,
+                         "find", "a", path]):
+            with self.subTest(command=command[-3:]):
+                run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                run.stdout.close()
+                self.assertEqual(run.stderr.read(), b"")
+                self.assertEqual(run.wait(timeout=300), -signal.SIGPIPE)
+
     def test_command_line_mistakes(self):
         path = self.files("bad", b"a\n")[0]
         for words in (["rowtally"], ["find", "a"], ["sort", "1"], ["rotix", path], [],
