@@ -365,8 +365,11 @@ class BadInput(Case):
                         [PYTHON, SCRIPT, "--scheduler", scheduler.address, "--bindir", BINDIR,
                          "find", "a", path]):
             with self.subTest(command=command[-3:]):
-                run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                run.stdout.close()
+                # The reader is gone before the run starts.
+                reader, writer = os.pipe()
+                os.close(reader)
+                run = subprocess.Popen(command, stdout=writer, stderr=subprocess.PIPE)
+                os.close(writer)
                 self.assertEqual(run.stderr.read(), b"")
                 self.assertEqual(run.wait(timeout=300), -signal.SIGPIPE)
 
