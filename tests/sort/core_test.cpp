@@ -16,6 +16,7 @@
 #include "tests/sort/model.h"
 #include "tests/support/fakehost.h"
 #include "tools/sort/plan.h"
+#include "tools/sort/runfiles.h"
 #include "tools/sort/sort.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "library/host.h"
 #include "library/streams.h"
 #include "library/utils.h"
+#include "tools/sort/plan.h"
 #include "tools/sort/sort.h"
 #include "tools/sort/workers.h"
 
@@ -61,6 +62,16 @@ Key readkey() {
   return {*startpos, *endpos};
 }
 
+// The single run the run phase left, copied to standard output. It is
+// opened with mustopen: a failure is reported, never read through FD_FAILED.
+void copyrun(const std::string& file) {
+  toollib::String name(file);
+  int in = toollib::mustopen(name, toollib::MODE_READ);
+  toollib::fcopy(in, toollib::FD_STDOUT);
+  toollib::close(in);
+  toollib::remove(name);
+}
+
 }  // namespace
 
 void sort() {
@@ -69,15 +80,11 @@ void sort() {
   Workers workers(workercount());
   Failures failures;
   RunPhase made = runphase(key, workers, failures);
-  std::string last = mergephase(key, made, workers, failures);
-  if (last.empty()) return;
-  // The last run is opened with mustopen: a failure is reported, never read
-  // through FD_FAILED.
-  toollib::String name(last);
-  int in = toollib::mustopen(name, toollib::MODE_READ);
-  toollib::fcopy(in, toollib::FD_STDOUT);
-  toollib::close(in);
-  toollib::remove(name);
+  MergePlan plan = mergeplan(made, workers);
+  if (plan.count() > plan.groups())
+    mergephase(key, plan, made.longest, workers, failures);
+  else
+    copyrun(plan.file(plan.lastrun()));
 }
 
 }  // namespace sorttool

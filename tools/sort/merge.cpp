@@ -11,6 +11,7 @@
 #include "library/streams.h"
 #include "tools/sort/merge.h"
 #include "tools/sort/plan.h"
+#include "tools/sort/runfiles.h"
 #include "tools/sort/sort.h"
 #include "tools/sort/stream.h"
 #include "tools/sort/workers.h"
@@ -82,48 +83,64 @@ struct StandardOutput {
   }
 };
 
-// Merges the inputs of merge into sink, into standard output for the last
-// merge, or else into its run file; the output is complete (and a file
-// closed) before the inputs and their run files go (a streamed input has
-// none). Failures are noted under the merge's output run, its place in the
-// sequential order.
-void mergefiles(Key key, const MergePlan& plan, const Merge& merge, Failures& failures,
-                std::unique_ptr<toollib::HostFile> sink, Sources sources = {}) {
+// Closes the inputs of merge and deletes their run files (a streamed input
+// has none), once its output is complete.
+void dropruns(const MergePlan& plan, const Merge& merge, std::vector<toollib::LineReader>& input) {
+  for (std::size_t k = 0; k < input.size(); ++k) {
+    input[k].close();
+    std::int64_t run = merge.first + static_cast<std::int64_t>(k);
+    if (!plan.streamed(run)) toollib::host().deletefile(plan.file(run));
+  }
+}
+
+// Merges the run files of merge into sink when it has one (a stream into
+// the last merge), else into its own run file. Failures are noted under the
+// merge's output run, its place in the sequential order.
+void mergeintofile(Key key, const MergePlan& plan, const Merge& merge, Failures& failures,
+                   std::unique_ptr<toollib::HostFile> sink) {
+  attempt(merge.out, failures, [&] {
+    std::vector<toollib::LineReader> input;
+    input.reserve(MERGE_WIDTH);
+    Sources none;
+    if (!openruns(plan, merge, input, none, failures)) return;
+    std::optional<toollib::BlockWriter> output;
+    if (sink)
+      output.emplace(std::move(sink));
+    else if (!(output = newrun(merge.out, failures)))
+      return;
+    mergeruns(key, std::span<toollib::LineReader>(input), *output);
+    output->close();
+    dropruns(plan, merge, input);
+  });
+}
+
+// The last merge, on the main thread, into standard output; its streamed
+// inputs come from sources.
+void mergelast(Key key, const MergePlan& plan, const Merge& merge, Failures& failures, Sources sources) {
   attempt(merge.out, failures, [&] {
     std::vector<toollib::LineReader> input;
     input.reserve(MERGE_WIDTH);
     if (!openruns(plan, merge, input, sources, failures)) return;
-    std::span<toollib::LineReader> runs(input);
-    if (merge.kind == Merge::LAST) {
-      StandardOutput out;
-      mergeruns(key, runs, out);
-    } else {
-      std::optional<toollib::BlockWriter> output;
-      if (sink)
-        output.emplace(std::move(sink));
-      else if (!(output = newrun(merge.out, failures)))
-        return;
-      mergeruns(key, runs, *output);
-      output->close();
-    }
-    for (std::size_t k = 0; k < input.size(); ++k) {
-      input[k].close();
-      std::int64_t run = merge.first + static_cast<std::int64_t>(k);
-      if (!plan.streamed(run)) toollib::host().deletefile(plan.file(run));
-    }
+    StandardOutput out;
+    mergeruns(key, std::span<toollib::LineReader>(input), out);
+    dropruns(plan, merge, input);
   });
 }
 
 }  // namespace
 
-std::string mergephase(Key key, const RunPhase& made, Workers& workers, Failures& failures) {
-  std::int64_t runs = made.runs;
+MergePlan mergeplan(const RunPhase& made, const Workers& workers) {
   std::size_t most = jobsallowed(PENDING_PER_WORKER * workers.size(), made.longest);
   // Each streaming merge holds a worker until the last merge, which needs
   // them all at once, is under way: so no more of them than workers, none
   // with one worker, and with long lines no more than the jobs allowed.
   std::size_t streams = workers.size() >= 2 ? std::min<std::size_t>({workers.size(), MERGE_WIDTH, most}) : 0;
-  MergePlan plan(runs, static_cast<std::int64_t>(streams));
+  return MergePlan(made.runs, static_cast<std::int64_t>(streams));
+}
+
+void mergephase(Key key, const MergePlan& plan, std::size_t longest, Workers& workers, Failures& failures) {
+  std::int64_t runs = plan.runs();
+  std::size_t most = jobsallowed(PENDING_PER_WORKER * workers.size(), longest);
   Pending pending;
   // A run is complete once the run phase made it or the merge that makes it
   // (given earlier, as merges are given in order) is done.
@@ -134,7 +151,7 @@ std::string mergephase(Key key, const RunPhase& made, Workers& workers, Failures
     // The streams go before the workers are waited for: whatever ends are
     // still held are released first, so a merge blocked writing into one
     // goes on.
-    Drain<Workers> drain{workers};
+    Drain drain{workers};
     std::vector<std::unique_ptr<Stream>> stream(MERGE_WIDTH);
     for (std::int64_t m = plan.groups() + 1; m <= plan.count(); ++m) {
       Merge merge = plan.at(m);
@@ -155,28 +172,23 @@ std::string mergephase(Key key, const RunPhase& made, Workers& workers, Failures
           auto k = static_cast<std::size_t>(run - merge.first);
           if (plan.streamed(run)) sources[k] = stream[k]->takereader();
         }
-        mergefiles(key, plan, merge, failures, nullptr, std::move(sources));
+        mergelast(key, plan, merge, failures, std::move(sources));
         break;
       }
       // A job must be copyable; the writing end travels in a shared holder.
       auto sink = std::make_shared<std::unique_ptr<toollib::HostFile>>();
       if (merge.kind == Merge::STREAMED) {
-        auto k = static_cast<std::size_t>(merge.out - plan.at(plan.count()).first);
-        stream[k] = std::make_unique<Stream>(STREAM_SIZE);
-        *sink = stream[k]->takewriter();
+        stream[merge.slot] = std::make_unique<Stream>(STREAM_SIZE);
+        *sink = stream[merge.slot]->takewriter();
       }
       pending.add(m);
       workers.submit([key, &plan, merge, sink, &failures, &pending] {
-        mergefiles(key, plan, merge, failures, std::move(*sink));
+        mergeintofile(key, plan, merge, failures, std::move(*sink));
         pending.done(merge.number);
       });
     }
   }
   failures.raise();
-  // Without a last merge (a single run, or one group of five) the one run
-  // left is still to be copied.
-  bool written = plan.count() > plan.groups();
-  return written ? std::string() : plan.file(plan.lastrun());
 }
 
 }  // namespace sorttool

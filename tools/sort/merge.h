@@ -11,7 +11,8 @@
 #include <span>
 #include <string_view>
 
-#include "library/streams.h"
+#include "tools/sort/key.h"
+#include "tools/sort/runsort.h"
 #include "tools/sort/sort.h"
 
 namespace sorttool {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/sort/runfiles.h"
 #include "tools/sort/sort.h"
 
 namespace sorttool {
@@ -19,6 +20,13 @@ MergePlan::MergePlan(std::int64_t runs, std::int64_t streams)
   firststreamed_ = std::max({first, lastrun() - streams, runs_ + groups_ + 1});
 }
 
+std::size_t jobsallowed(std::size_t normal, std::size_t longest) {
+  constexpr std::size_t LONG_LINE_BUDGET = std::size_t{16} << 20;
+  constexpr std::size_t HELD_PER_LINE = 2 * MERGE_WIDTH;  // five lines, twice their size
+  std::size_t n = LONG_LINE_BUDGET / (HELD_PER_LINE * std::max<std::size_t>(longest, 1));
+  return std::clamp<std::size_t>(n, 1, std::max<std::size_t>(normal, 1));
+}
+
 Merge MergePlan::at(std::int64_t m) const {
   Merge merge;
   merge.number = m;
@@ -29,9 +37,10 @@ Merge MergePlan::at(std::int64_t m) const {
     merge.kind = Merge::GROUP;
   else if (m == count_)
     merge.kind = Merge::LAST;
-  else if (streamed(merge.out))
+  else if (streamed(merge.out)) {
     merge.kind = Merge::STREAMED;
-  else
+    merge.slot = static_cast<std::size_t>(merge.out - (MERGE_WIDTH * (count_ - 1) + 1));
+  } else
     merge.kind = Merge::FILES;
   return merge;
 }

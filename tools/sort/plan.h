@@ -6,6 +6,7 @@
 // fewer, so ceil((runs - 1) / 4) merges leave one run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,7 +25,18 @@ struct Merge {
   std::int64_t last;    // its newest input run
   std::int64_t out;     // the run it makes
   Kind kind;
+  // For a STREAMED merge, the place of its output among the last merge's
+  // inputs, from 0: the stream the last merge reads it through.
+  std::size_t slot = 0;
 };
+
+// How many jobs (groups of runs, merges) may be in progress or waiting at
+// once, normally as many as keep the workers busy, once the longest line is
+// known to be at least longest bytes. A job may hold up to five such lines,
+// each in a buffer up to twice its size, so with long lines fewer jobs are
+// allowed, down to one, and memory stays a small multiple of the longest
+// line.
+std::size_t jobsallowed(std::size_t normal, std::size_t longest);
 
 class MergePlan {
  public:

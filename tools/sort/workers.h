@@ -45,4 +45,10 @@ class Workers {
   std::vector<std::thread> threads_;
 };
 
+// Waits for the workers when it goes, before what their jobs use goes too.
+struct Drain {
+  Workers& workers;
+  ~Drain() { workers.wait(); }
+};
+
 }  // namespace sorttool
