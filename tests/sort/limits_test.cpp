@@ -189,6 +189,35 @@ TEST(SortLimits, NoThreadToBeHadLeavesTheWorkToTheMainThread) {
     EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
   }
 }
+
+// Under address-space limits from 8 to 70 MiB, a MiB apart, on 2 MB of
+// input (groups, merges through files and streams, up to eight workers
+// whose stacks take 8 MiB each): each run either sorts or gives the one line
+// of memory run out, never by a signal, never leaving a file; and once a
+// limit worked, every larger one does.
+TEST(SortLimits, MoreAddressSpaceNeverFailsWhereLessWorked) {
+  const std::string input = letters(62500, 5);
+  const std::string want = bykey(input);
+  std::optional<unsigned long> worked;
+  for (unsigned long mib = 8; mib <= 70; ++mib) {
+    SCOPED_TRACE(testing::Message() << mib << " MiB of address space");
+    Place p;
+    testsupport::RunOptions o = p.options(input);
+    o.address_space_limit = mib << 20;
+    testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status;
+    EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+    if (r.status == 0) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(r.out == want);
+      worked = mib;
+    } else {
+      EXPECT_EQ(r.err, "sort: Cannot allocate memory\n");
+      EXPECT_FALSE(worked.has_value()) << "worked at " << *worked << " MiB";
+    }
+  }
+  EXPECT_TRUE(worked.has_value()) << "no limit worked";
+}
 #endif
 
 // The threads of a running process.

@@ -35,6 +35,11 @@ constexpr unsigned MAX_WORKERS = 8;
 // kept apart for the standard streams, the private directory and the rest.
 constexpr std::size_t SPARE_FILES = 16;
 
+// The memory one worker's jobs may hold at once (two groups of runs, two
+// merges with their file blocks, a stream), with room to spare; the thread
+// that gives them the jobs is allowed as much.
+constexpr std::size_t WORKER_ROOM = std::size_t{1} << 20;
+
 // As many workers as the processors sort may run on and the open-file limit
 // allow, so that the merges in progress together never meet a limit that
 // one merge at a time would not have met.
@@ -77,7 +82,7 @@ void copyrun(const std::string& file) {
 void sort() {
   Key key = readkey();
   toollib::host().useprivatedir();
-  Workers workers(workercount());
+  Workers workers(workercount(), WORKER_ROOM);
   Failures failures;
   RunPhase made = runphase(key, workers, failures);
   MergePlan plan = mergeplan(made, workers);
