@@ -31,18 +31,16 @@ constexpr std::string_view MSG_SYNTAX = "Invalid Argument. Syntax: sort [startpo
 
 // At most this many threads: each merge in progress holds six file blocks.
 constexpr unsigned MAX_WORKERS = 8;
-// Each merge in progress holds six files open; this many descriptors are
-// kept apart for the standard streams, the private directory and the rest.
-constexpr std::size_t SPARE_FILES = 16;
 
-// The memory one worker's jobs may hold at once (two groups of runs, two
-// merges with their file blocks, a stream), with room to spare; the thread
-// that gives them the jobs is allowed as much.
-constexpr std::size_t WORKER_ROOM = std::size_t{1} << 20;
+// The memory one worker's jobs may hold at once: its share of the merges'
+// budget of file blocks, two groups of runs, a stream, with room to spare;
+// the thread that gives them the jobs is allowed as much.
+constexpr std::size_t WORKER_ROOM = std::size_t{3} << 20;
 
 // As many workers as the processors sort may run on and the open-file limit
-// allow, so that the merges in progress together never meet a limit that
-// one merge at a time would not have met.
+// allow, six files for each (a merge of five into a file), so that the
+// merges in progress together never meet a limit that one merge at a time
+// would not have met.
 unsigned workercount() {
   std::size_t limit = toollib::host().openlimit();
   std::size_t byfiles = limit > SPARE_FILES ? (limit - SPARE_FILES) / (MERGE_WIDTH + 1) : 1;

@@ -33,6 +33,9 @@ inline constexpr long RUN_TEXT_SIZE = 10000;  // cells of a run's text
 inline constexpr long RUN_TEXT_LIMIT = RUN_TEXT_SIZE - toollib::STRING_CAPACITY;
 inline constexpr int RUN_LINE_LIMIT = 300;  // most lines in one run
 inline constexpr int MERGE_WIDTH = 5;       // most runs merged at once
+// Descriptors kept apart from the run files, for the standard streams, the
+// private directory and the rest.
+inline constexpr std::size_t SPARE_FILES = 16;
 
 class Workers;
 class MergePlan;
