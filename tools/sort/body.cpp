@@ -2,9 +2,10 @@
 // startpos through endpos (default 1 and 100) and writes them to standard
 // output, in bounded memory. Runs of at most RUN_LINE_LIMIT lines, or about
 // RUN_TEXT_LIMIT cells of text, are sorted in memory by a quicksort and
-// written to run files "stemp1", "stemp2", ... in a private directory; the
-// oldest five unmerged runs are merged into a new run until one is left,
-// the last merge writing standard output.
+// merged five at a time, the oldest unmerged runs into a new run until one
+// is left, the last merge writing standard output; the levels of this tree
+// of merges that do not fit in memory go through run files "stemp1",
+// "stemp2", ... in a private directory.
 //
 // The order of lines with equal keys is the one this quicksort (pivot at the
 // upper end) and this heap merge give: it is not the input order. A line of

@@ -12,11 +12,12 @@
 // reached by a group's merged output rather than by its first run's file),
 // that point is reported. Only the carriers differ: the five runs of each
 // first merge are merged straight from memory into one run file, never
-// written to files of their own, the merge before the last streams into
-// the last through memory, and the last writes standard output, not a last
-// run file to be copied there. Worker threads reach run files through the host
-// alone (the library's descriptor table belongs to the main thread), each
-// with blocks of its own.
+// written to files of their own; the merges between the levels of the tree
+// that are written are carried in memory by the merges that take them (see
+// plan.h); the merges before the last stream into it through memory, and
+// the last writes standard output, not a last run file to be copied there.
+// Worker threads reach run files through the host alone (the library's
+// descriptor table belongs to the main thread), each with blocks of its own.
 #pragma once
 
 #include <cstddef>
