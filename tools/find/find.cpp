@@ -1,10 +1,8 @@
 // find: prints every line that holds a match of a pattern, numbered, from
 // standard input or from each named file in turn (with a "<name>" header
 // before each when two or more are named).
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "library/cmdline.h"
@@ -49,28 +47,14 @@ void putmatches(findtool::Searcher& searcher, const unsigned char* first, const 
   }
 }
 
-// Reads standard input to its end. The whole lines of each run are searched
-// where they lie; a line that runs on past a run is completed from the input
-// and searched on its own.
+// Reads standard input to its end. The whole lines of each block are
+// searched where they lie; a line that runs on past a block comes gathered,
+// on its own.
 void search(findtool::Searcher& searcher) {
   std::int64_t n = 0;
-  std::string pending;  // a line that goes on past the run
-  for (auto run = toollib::getrun(toollib::FD_STDIN); !run.empty();
-       run = toollib::getrun(toollib::FD_STDIN)) {
-    const unsigned char* first = run.data();
-    const unsigned char* last = first + run.size();
-    auto cut =
-        std::find(std::make_reverse_iterator(last), std::make_reverse_iterator(first), NEWLINE)
-            .base();
-    putmatches(searcher, first, cut, n);
-    if (cut == last) continue;
-    // A run that stops inside a line is followed by more of it, or by the
-    // LINE_END supplied after a last line without one.
-    pending.assign(cut, last);
-    toollib::getlinebytes(pending, toollib::FD_STDIN);
-    auto line = reinterpret_cast<const unsigned char*>(pending.data());
-    putmatches(searcher, line, line + pending.size(), n);
-  }
+  for (auto lines = toollib::getlinesrun(toollib::FD_STDIN); !lines.empty();
+       lines = toollib::getlinesrun(toollib::FD_STDIN))
+    putmatches(searcher, lines.data(), lines.data() + lines.size(), n);
 }
 
 void find() {
