@@ -10,7 +10,8 @@
 // sequential order among those the schedule met. Where the schedule meets a
 // limit at another point than one step at a time would (a file-size limit
 // reached by a group's merged output rather than by its first run's file),
-// that point is reported. Only the carriers differ: the five runs of each
+// that point is reported, and a limit that only the file of a merge done in
+// memory would have met is met nowhere. Only the carriers differ: the five runs of each
 // first merge are merged straight from memory into one run file, never
 // written to files of their own; the merges between the levels of the tree
 // that are written are carried in memory by the merges that take them (see
