@@ -4,11 +4,10 @@
 # prefixed with the digit d (4.9 GB, made on demand in bench/out/ and kept
 # there until deleted by hand). Our sort and the host's LC_ALL=C sort (its
 # defaults; it needs about 8 GB of memory) sort it and the ten-million-line
-# text side by side in one run, each reading the file as standard input.
-# Prints the median wall times, their ratio ours / host, both peak resident
-# set sizes, whether the outputs are identical, and how our time per line
-# at 100M compares with that at 10M. Check `df -h` first: the run files and
-# the two outputs compared take about 15 GB more while it runs.
+# text side by side in one run, each reading the file as standard input,
+# with the figures of sort.sh for each, then how our time per line at 100M
+# compares with that at 10M. Check `df -h` first: the run files and the two
+# outputs compared take about 15 GB more while it runs.
 #
 # Usage: bench/sort100m.sh [bindir]        (default: build/bin)
 # Environment: BENCH_REPS (repetitions, default 3; the median is reported).
@@ -16,7 +15,7 @@ set -euo pipefail
 export LC_NUMERIC=C
 
 . "$(dirname "$0")/lib.sh"
-. "$(dirname "$0")/sorttext.sh"
+. "$(dirname "$0")/sortlib.sh"
 bindir=$(cd "${1:-$root/build/bin}" && pwd)
 reps=${BENCH_REPS:-3}
 needs "$bindir/sort"
@@ -30,39 +29,12 @@ if [ ! -s "$big" ]; then
   mv "$big.tmp" "$big"
 fi
 
-measure() {
-  local text=$1
-  shift
-  /usr/bin/time -f '%e %M' -o "$out/time.txt" "$@" <"$text" >/dev/null
-  cat "$out/time.txt"
-}
-
-printf 'bin: %s; host: LC_ALL=C sort; %d repetitions, median wall time\n' "$bindir" "$reps"
-printf '%10s %10s %10s %8s %12s %12s  %s\n' lines ours host ratio "ours KB" "host KB" outputs
+header
 status=0
-declare -A perline
-for n in 10000000 100000000; do
-  if [ "$n" = 10000000 ]; then text=$out/sort-10000000.txt; else text=$big; fi
-  "$bindir/sort" <"$text" >"$out/ours.txt"
-  LC_ALL=C sort <"$text" >"$out/host.txt"
-  if cmp -s "$out/ours.txt" "$out/host.txt"; then same=identical; else same=DIFFER; status=1; fi
-  rm -f "$out/ours.txt" "$out/host.txt"
-  ours=() host=() oursm=() hostm=()
-  for ((r = 0; r < reps; r++)); do
-    read -r t m < <(measure "$text" "$bindir/sort")
-    ours+=("$t") oursm+=("$m")
-    read -r t m < <(measure "$text" env LC_ALL=C sort)
-    host+=("$t") hostm+=("$m")
-  done
-  om=$(printf '%s\n' "${ours[@]}" | median)
-  hm=$(printf '%s\n' "${host[@]}" | median)
-  omem=$(printf '%s\n' "${oursm[@]}" | sort -n | tail -n 1)
-  hmem=$(printf '%s\n' "${hostm[@]}" | sort -n | tail -n 1)
-  perline[$n]=$(awk -v t="$om" -v n="$n" 'BEGIN { print t / n }')
-  printf '%10d %10.3f %10.3f %8.2f %12d %12d  %s\n' "$n" "$om" "$hm" \
-    "$(awk -v a="$om" -v b="$hm" 'BEGIN { print a / b }')" "$omem" "$hmem" "$same"
-done
+compare 10000000 "$out/sort-10000000.txt"
+at10m=$ours_median
+compare 100000000 "$big"
 printf '\nours, time per line at 100M / at 10M: %.2f\n' \
-  "$(awk -v a="${perline[100000000]}" -v b="${perline[10000000]}" 'BEGIN { print a / b }')"
+  "$(awk -v a="$ours_median" -v b="$at10m" 'BEGIN { print (a / 100000000) / (b / 10000000) }')"
 printf 'ratio: median ours / median host; KB: the largest peak resident set of the runs.\n'
 exit $status
