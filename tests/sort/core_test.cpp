@@ -173,27 +173,37 @@ Outcome sortonfake(testsupport::FakeHost& h) {
 }
 
 // 300,000 lines make 1001 runs (the last one empty): groups 1..200 make
-// runs 1002..1201, merges 201..240 (of height 2) are carried into the ones
-// that take them, merges 241..245 write runs 1242..1246, and with four
-// processors merges 246..249 stream into the last, 250, the newest of them
-// carrying merge 240 and reading runs 1242..1245. The run file that cannot
-// be written is a group's or a job's, the last ones read by the streaming
-// merge 249 while the merges before it still write, into streams that are
-// full or about to be, while the failure ends the merge phase.
+// runs 1002..1201, and with four processors merges 246..249 stream into the
+// last, 250. With every open file to be had, all merges between are carried
+// in memory, three levels a job; with room for 30 files (46 descriptors)
+// a job merges two levels: merges 201..240 (of height 2) are carried into
+// the ones that take them, merges 241..245 write runs 1242..1246, and the
+// newest streaming merge carries merge 240 and reads runs 1242..1245. The
+// run file that cannot be written is a group's or a job's, the last ones
+// read by the streaming merge 249 while the merges before it still write,
+// into streams that are full or about to be, while the failure ends the
+// merge phase.
+constexpr std::size_t TWO_LEVELS_OF_FILES = 46;
+
 TEST(SortCore, ARunFileThatCannotBeWrittenEndsSortWithoutAHang) {
   const std::string input = scrambled(300000);
   const std::string want = sorttest::Model(1, 100).sort(input);
-  testsupport::FakeHost clean;
-  clean.input = input;
-  Outcome ok = sortonfake(clean);
-  ASSERT_EQ(ok.status, 0) << ok.err;
-  ASSERT_TRUE(ok.out == want) << "the plain run sorts as the model does";
+  for (std::size_t maxopen : {std::size_t{1024}, TWO_LEVELS_OF_FILES}) {
+    SCOPED_TRACE(testing::Message() << maxopen << " descriptors");
+    testsupport::FakeHost clean;
+    clean.input = input;
+    clean.maxopen = maxopen;
+    Outcome ok = sortonfake(clean);
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    ASSERT_TRUE(ok.out == want) << "the plain run sorts as the model does";
+  }
 
   for (int run : {1, 6, 1242, 1243, 1245}) {
     for (bool atclose : {false, true}) {
       SCOPED_TRACE(testing::Message() << "stemp" << run << (atclose ? ", at close" : ""));
       testsupport::FakeHost h;
       h.input = input;
+      h.maxopen = TWO_LEVELS_OF_FILES;
       std::string name = "private/" + sorttool::runname(run);
       (atclose ? h.badclose : h.fullfiles).insert(name);
       Outcome r = sortonfake(h);
@@ -211,6 +221,7 @@ TEST(SortCore, MemoryRunningOutOnAWorkerIsOneLine) {
     SCOPED_TRACE(testing::Message() << "creating stemp" << run);
     testsupport::FakeHost h;
     h.input = input;
+    h.maxopen = TWO_LEVELS_OF_FILES;
     h.nomemory.insert("private/" + sorttool::runname(run));
     Outcome r = sortonfake(h);
     EXPECT_EQ(r.status, 1);

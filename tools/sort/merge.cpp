@@ -27,10 +27,11 @@ constexpr std::size_t STREAM_SIZE = 1 << 18;  // bytes in flight in a stream int
 // Merges given to the workers and not yet done, for each worker: enough to
 // keep them busy, few enough that memory does not grow with the input.
 constexpr std::size_t PENDING_PER_WORKER = 2;
-// The file blocks that the jobs in progress may hold together: a job reads
-// up to 5^LEVELS_IN_MEMORY run files, each through a block of its own.
-constexpr std::size_t MERGE_BUDGET = std::size_t{8} << 20;
-constexpr std::size_t BUDGET_PER_THREAD = std::size_t{1} << 20;
+// The file blocks that the jobs in progress may hold together, and each
+// thread's share of them: a job reads up to 5^LEVELS_IN_MEMORY run files,
+// each through a block of its own.
+constexpr std::size_t MERGE_BUDGET = std::size_t{16} << 20;
+constexpr std::size_t BUDGET_PER_THREAD = std::size_t{2} << 20;
 
 // The merges given to the workers and not yet done, with the files each holds.
 class Pending {
@@ -112,6 +113,11 @@ class Job {
     Keyed line;
     while (root_.next(line)) out.put(line.line);
   }
+  // Gives back the blocks and the rest of what the job holds, done or not.
+  void release() {
+    root_ = Node{};
+    files_.clear();
+  }
   // Closes the files read and deletes the run files among them, once the
   // job's output is complete.
   void drop() {
@@ -170,15 +176,11 @@ struct StandardOutput {
   }
 };
 
-// The job of merge, into sink when it has one (a stream into the last
-// merge), else into its own run file. Failures are noted under the merge's
-// output run, its place in the sequential order.
-void mergeintofile(Key key, const MergePlan& plan, const Merge& merge, Failures& failures,
-                   std::unique_ptr<toollib::HostFile> sink) {
+// The job of merge, opened, into sink when it has one (a stream into the
+// last merge), else into its own run file. Failures are noted under the
+// merge's output run, its place in the sequential order.
+void mergeintofile(const Merge& merge, Job& job, Failures& failures, std::unique_ptr<toollib::HostFile> sink) {
   attempt(merge.out, failures, [&] {
-    Job job(key, plan);
-    Sources none;
-    if (!job.open(merge.number, none, failures)) return;
     std::optional<toollib::BlockWriter> output;
     if (sink)
       output.emplace(std::move(sink));
@@ -306,9 +308,20 @@ void mergephase(Key key, const MergePlan& plan, std::size_t longest, Workers& wo
         stream[merge.slot] = std::make_unique<Stream>(STREAM_SIZE);
         *sink = stream[merge.slot]->takewriter();
       }
+      // The job's files are opened here, so that their blocks come from the
+      // main thread's heap, where every job gives them back, rather than
+      // from a heap for each worker that keeps the most its jobs held.
+      auto job = std::make_shared<Job>(key, plan);
+      bool opened = false;
+      attempt(merge.out, failures, [&] {
+        Sources none;
+        opened = job->open(m, none, failures);
+      });
+      if (!opened) break;
       pending.add(m, leaves + 1);
-      workers.submit([key, &plan, merge, sink, &failures, &pending] {
-        mergeintofile(key, plan, merge, failures, std::move(*sink));
+      workers.submit([merge, job, sink, &failures, &pending] {
+        mergeintofile(merge, *job, failures, std::move(*sink));
+        job->release();
         pending.done(merge.number);
       });
     }

@@ -23,8 +23,8 @@
 
 namespace sorttool {
 
-// The most levels of the tree that one job merges: 25 run files read at once.
-inline constexpr int LEVELS_IN_MEMORY = 2;
+// The most levels of the tree that one job merges: 125 run files read at once.
+inline constexpr int LEVELS_IN_MEMORY = 3;
 
 struct Merge {
   enum Kind {
