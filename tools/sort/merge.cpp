@@ -113,11 +113,6 @@ class Job {
     Keyed line;
     while (root_.next(line)) out.put(line.line);
   }
-  // Gives back the blocks and the rest of what the job holds, done or not.
-  void release() {
-    root_ = Node{};
-    files_.clear();
-  }
   // Closes the files read and deletes the run files among them, once the
   // job's output is complete.
   void drop() {
@@ -319,9 +314,12 @@ void mergephase(Key key, const MergePlan& plan, std::size_t longest, Workers& wo
       });
       if (!opened) break;
       pending.add(m, leaves + 1);
-      workers.submit([merge, job, sink, &failures, &pending] {
+      // The holders are moved, never copied, and let go before the job is
+      // done: nothing is left to free once the next job may take its files.
+      workers.submit([merge, job = std::move(job), sink = std::move(sink), &failures, &pending]() mutable {
         mergeintofile(merge, *job, failures, std::move(*sink));
-        job->release();
+        job.reset();
+        sink.reset();
         pending.done(merge.number);
       });
     }
