@@ -16,6 +16,7 @@
 #include "tests/sort/model.h"
 #include "tests/support/fakehost.h"
 #include "tools/sort/plan.h"
+#include "tools/sort/runfiles.h"
 #include "tools/sort/sort.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST(MergePlan, ListsTheMergesOfTheModelsQueue) {
     SCOPED_TRACE(testing::Message() << runs << " runs");
     std::vector<sorttest::Model::MergeStep> steps = sorttest::Model::mergesteps(runs);
     for (std::int64_t streams : {0, 1, 5}) {
-      MergePlan plan(runs, streams);
+      MergePlan plan(runs, streams, 2);
       ASSERT_EQ(plan.count(), static_cast<std::int64_t>(steps.size()));
       EXPECT_EQ(plan.lastrun(), steps.empty() ? 1 : steps.back().output);
       for (std::int64_t m = 1; m <= plan.count(); ++m) {
@@ -86,32 +87,54 @@ TEST(MergePlan, ListsTheMergesOfTheModelsQueue) {
 // Groups are the merges of five runs that the run phase makes (their inputs
 // are all original runs); the final merge is the last; of the merges whose
 // output is an input of the last, the newest ones stream, as many as
-// allowed, unless they are groups.
+// allowed, unless they are groups; of the rest, those whose height in the
+// tree (an original run's 0, a merge's one more than its highest input's)
+// is not 1 more than a multiple of the levels are carried, and so are never
+// a file; the files each job reads are the inputs of its merge and of
+// those it carries.
 TEST(MergePlan, GivesEachMergeItsKind) {
   for (long runs = 1; runs <= 700; ++runs) {
     SCOPED_TRACE(testing::Message() << runs << " runs");
     std::vector<sorttest::Model::MergeStep> steps = sorttest::Model::mergesteps(runs);
-    for (std::int64_t streams : {0, 1, 2, 5}) {
-      SCOPED_TRACE(testing::Message() << streams << " streams");
-      MergePlan plan(runs, streams);
-      std::int64_t groups = 0;
-      std::vector<long> tolast = steps.empty() ? std::vector<long>{} : steps.back().inputs;
-      for (std::int64_t m = 1; m <= plan.count(); ++m) {
-        Merge merge = plan.at(m);
-        const sorttest::Model::MergeStep& step = steps[static_cast<std::size_t>(m - 1)];
-        bool group = step.inputs.back() <= runs && step.inputs.size() == sorttool::MERGE_WIDTH;
-        if (group) ++groups;
-        auto newest = std::find(tolast.rbegin(), tolast.rend(), step.output);
-        bool streams_to_last = m != plan.count() && newest != tolast.rend() &&
-                               newest - tolast.rbegin() < streams;
-        Merge::Kind want = group             ? Merge::GROUP
-                           : m == plan.count() ? Merge::LAST
-                           : streams_to_last   ? Merge::STREAMED
-                                               : Merge::FILES;
-        EXPECT_EQ(merge.kind, want) << "merge " << m;
-        EXPECT_EQ(plan.streamed(step.output), want == Merge::STREAMED) << "merge " << m;
+    std::vector<int> height(static_cast<std::size_t>(runs) + steps.size() + 1, 0);
+    for (const auto& step : steps)
+      for (long n : step.inputs)
+        height[static_cast<std::size_t>(step.output)] =
+            std::max(height[static_cast<std::size_t>(step.output)], height[static_cast<std::size_t>(n)] + 1);
+    for (int levels : {1, 2, 3}) {
+      for (std::int64_t streams : {0, 1, 2, 5}) {
+        SCOPED_TRACE(testing::Message() << streams << " streams, " << levels << " levels");
+        MergePlan plan(runs, streams, levels);
+        std::int64_t groups = 0;
+        std::vector<long> tolast = steps.empty() ? std::vector<long>{} : steps.back().inputs;
+        std::vector<std::int64_t> files(height.size(), 1);  // what a job that takes the run reads for it
+        for (std::int64_t m = 1; m <= plan.count(); ++m) {
+          Merge merge = plan.at(m);
+          const sorttest::Model::MergeStep& step = steps[static_cast<std::size_t>(m - 1)];
+          bool group = step.inputs.back() <= runs && step.inputs.size() == sorttool::MERGE_WIDTH;
+          if (group) ++groups;
+          auto newest = std::find(tolast.rbegin(), tolast.rend(), step.output);
+          bool streams_to_last = m != plan.count() && newest != tolast.rend() &&
+                                 newest - tolast.rbegin() < streams;
+          int h = height[static_cast<std::size_t>(step.output)];
+          Merge::Kind want = group                 ? Merge::GROUP
+                             : m == plan.count()   ? Merge::LAST
+                             : streams_to_last     ? Merge::STREAMED
+                             : h % levels != 1 % levels ? Merge::CARRIED
+                                                   : Merge::FILES;
+          EXPECT_EQ(merge.kind, want) << "merge " << m;
+          EXPECT_EQ(merge.height, h) << "merge " << m;
+          EXPECT_EQ(plan.streamed(step.output), want == Merge::STREAMED) << "merge " << m;
+          EXPECT_EQ(plan.carried(step.output), want == Merge::CARRIED) << "merge " << m;
+          std::int64_t reads = 0;
+          for (long n : step.inputs) reads += files[static_cast<std::size_t>(n)];
+          if (want != Merge::GROUP) {
+            EXPECT_EQ(plan.leaves(m), reads) << "merge " << m;
+          }
+          if (want == Merge::CARRIED) files[static_cast<std::size_t>(step.output)] = reads;
+        }
+        EXPECT_EQ(plan.groups(), groups);
       }
-      EXPECT_EQ(plan.groups(), groups);
     }
   }
 }
@@ -149,27 +172,38 @@ Outcome sortonfake(testsupport::FakeHost& h) {
   return done.get();
 }
 
-// 60,000 lines make 201 runs (the last one empty): groups 1..40 make runs
-// 202..241, then merges 41..50 make runs 242..251; the last, 50, takes runs
-// 246..250, and with four processors merges 46..49 stream into it. The run
-// file that cannot be written is a group's and several merges', the last
-// ones feeding merge 46, 47 or 49 while the merges before them still write,
+// 300,000 lines make 1001 runs (the last one empty): groups 1..200 make
+// runs 1002..1201, and with four processors merges 246..249 stream into the
+// last, 250. With every open file to be had, all merges between are carried
+// in memory, three levels a job; with room for 30 files (46 descriptors)
+// a job merges two levels: merges 201..240 (of height 2) are carried into
+// the ones that take them, merges 241..245 write runs 1242..1246, and the
+// newest streaming merge carries merge 240 and reads runs 1242..1245. The
+// run file that cannot be written is a group's or a job's, the last ones
+// read by the streaming merge 249 while the merges before it still write,
 // into streams that are full or about to be, while the failure ends the
 // merge phase.
-TEST(SortCore, ARunFileThatCannotBeWrittenEndsSortWithoutAHang) {
-  const std::string input = scrambled(60000);
-  const std::string want = sorttest::Model(1, 100).sort(input);
-  testsupport::FakeHost clean;
-  clean.input = input;
-  Outcome ok = sortonfake(clean);
-  ASSERT_EQ(ok.status, 0) << ok.err;
-  ASSERT_TRUE(ok.out == want) << "the plain run sorts as the model does";
+constexpr std::size_t TWO_LEVELS_OF_FILES = 46;
 
-  for (int run : {1, 6, 242, 243, 244, 245}) {
+TEST(SortCore, ARunFileThatCannotBeWrittenEndsSortWithoutAHang) {
+  const std::string input = scrambled(300000);
+  const std::string want = sorttest::Model(1, 100).sort(input);
+  for (std::size_t maxopen : {std::size_t{1024}, TWO_LEVELS_OF_FILES}) {
+    SCOPED_TRACE(testing::Message() << maxopen << " descriptors");
+    testsupport::FakeHost clean;
+    clean.input = input;
+    clean.maxopen = maxopen;
+    Outcome ok = sortonfake(clean);
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    ASSERT_TRUE(ok.out == want) << "the plain run sorts as the model does";
+  }
+
+  for (int run : {1, 6, 1242, 1243, 1245}) {
     for (bool atclose : {false, true}) {
       SCOPED_TRACE(testing::Message() << "stemp" << run << (atclose ? ", at close" : ""));
       testsupport::FakeHost h;
       h.input = input;
+      h.maxopen = TWO_LEVELS_OF_FILES;
       std::string name = "private/" + sorttool::runname(run);
       (atclose ? h.badclose : h.fullfiles).insert(name);
       Outcome r = sortonfake(h);
@@ -182,10 +216,12 @@ TEST(SortCore, ARunFileThatCannotBeWrittenEndsSortWithoutAHang) {
 
 // Out of memory on a worker is a failure like any other: one line, status 1.
 TEST(SortCore, MemoryRunningOutOnAWorkerIsOneLine) {
-  for (int run : {1, 242, 245}) {
+  const std::string input = scrambled(300000);
+  for (int run : {1, 1242, 1245}) {
     SCOPED_TRACE(testing::Message() << "creating stemp" << run);
     testsupport::FakeHost h;
-    h.input = scrambled(60000);
+    h.input = input;
+    h.maxopen = TWO_LEVELS_OF_FILES;
     h.nomemory.insert("private/" + sorttool::runname(run));
     Outcome r = sortonfake(h);
     EXPECT_EQ(r.status, 1);

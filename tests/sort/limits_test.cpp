@@ -60,44 +60,46 @@ std::string bykey(const std::string& text) {
 }
 
 // 150,000 lines of 32 bytes (4.8 MB) make runs of 300 lines (9.6 KB), groups
-// of five merged into 48 KB, then merges into 240 KB and 1.2 MB run files;
-// the last merge writes standard output. With SIGXFSZ ignored, a file-size
-// limit below the groups' or the next merges' files is a failed write: one
+// of five merged into 48 KB run files; the merges above them are carried
+// in memory two levels at a time, or stream into the last merge, which
+// writes standard output: no file is larger than a group's. With SIGXFSZ
+// ignored, a file-size limit below the groups' files is a failed write: one
 // line naming a run file and the reason, status 1, no run file left, and
 // the same run file every time, as the first merge of the sequential order
-// to meet the limit is always done. A limit above every run file is no
+// to meet the limit is always done. A limit above the groups' files, below
+// the 240 KB and 1.2 MB that the merges above would take as files, is no
 // failure.
 TEST(SortLimits, AFileSizeLimitIsOneLineNamingARunFile) {
   const std::string input = letters(150000, 1);
   const std::regex oneline(".*/bracetools-[A-Za-z0-9]{6}/stemp[0-9]+: File too large\n");
-  for (unsigned long limit : {20000ul, 100000ul}) {
-    SCOPED_TRACE(testing::Message() << "limit " << limit);
-    std::string first;
-    for (int k = 0; k < 3; ++k) {
-      Place p;
-      testsupport::RunOptions o = p.options(input);
-      o.filesize_limit = limit;
-      o.ignored_signals = {SIGXFSZ};
-      testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
-      ASSERT_NE(r.status, 128 + SIGKILL) << "hung";
-      EXPECT_EQ(r.status, 1);
-      EXPECT_TRUE(r.out.empty());
-      EXPECT_TRUE(std::regex_match(r.err, oneline)) << r.err;
-      EXPECT_EQ(r.err.find("merge"), std::string::npos) << r.err;
-      std::string named = r.err.substr(r.err.rfind('/') + 1);
-      if (k == 0) first = named;
-      EXPECT_EQ(named, first) << "the same run file each time";
-      EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
-    }
+  std::string first;
+  for (int k = 0; k < 3; ++k) {
+    Place p;
+    testsupport::RunOptions o = p.options(input);
+    o.filesize_limit = 20000;
+    o.ignored_signals = {SIGXFSZ};
+    testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
+    ASSERT_NE(r.status, 128 + SIGKILL) << "hung";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_TRUE(std::regex_match(r.err, oneline)) << r.err;
+    EXPECT_EQ(r.err.find("merge"), std::string::npos) << r.err;
+    std::string named = r.err.substr(r.err.rfind('/') + 1);
+    if (k == 0) first = named;
+    EXPECT_EQ(named, first) << "the same run file each time";
+    EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
   }
-  Place p;
-  testsupport::RunOptions o = p.options(input);
-  o.filesize_limit = 1300000;
-  o.ignored_signals = {SIGXFSZ};
-  testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.out == bykey(input));
-  EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+  for (unsigned long limit : {100000ul, 1300000ul}) {
+    SCOPED_TRACE(testing::Message() << "limit " << limit);
+    Place p;
+    testsupport::RunOptions o = p.options(input);
+    o.filesize_limit = limit;
+    o.ignored_signals = {SIGXFSZ};
+    testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == bykey(input));
+    EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+  }
 }
 
 #ifndef __SANITIZE_ADDRESS__
@@ -188,6 +190,35 @@ TEST(SortLimits, NoThreadToBeHadLeavesTheWorkToTheMainThread) {
     EXPECT_TRUE(r.out == bykey(input));
     EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
   }
+}
+
+// Under address-space limits from 8 to 70 MiB, a MiB apart, on 2 MB of
+// input (groups, merges through files and streams, up to eight workers
+// whose stacks take 8 MiB each): each run either sorts or gives the one line
+// of memory run out, never by a signal, never leaving a file; and once a
+// limit worked, every larger one does.
+TEST(SortLimits, MoreAddressSpaceNeverFailsWhereLessWorked) {
+  const std::string input = letters(62500, 5);
+  const std::string want = bykey(input);
+  std::optional<unsigned long> worked;
+  for (unsigned long mib = 8; mib <= 70; ++mib) {
+    SCOPED_TRACE(testing::Message() << mib << " MiB of address space");
+    Place p;
+    testsupport::RunOptions o = p.options(input);
+    o.address_space_limit = mib << 20;
+    testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status;
+    EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+    if (r.status == 0) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(r.out == want);
+      worked = mib;
+    } else {
+      EXPECT_EQ(r.err, "sort: Cannot allocate memory\n");
+      EXPECT_FALSE(worked.has_value()) << "worked at " << *worked << " MiB";
+    }
+  }
+  EXPECT_TRUE(worked.has_value()) << "no limit worked";
 }
 #endif
 

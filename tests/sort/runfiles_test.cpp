@@ -239,14 +239,15 @@ TEST(SortRunFiles, ABurstOfSignalsDoesNotCutTheCleanupShort) {
 }
 
 // The file-size limit met again and again while many run files are written
-// and merged at once: each time nothing is left, however the end came.
+// at once (groups of 18 KB): each time nothing is left, however the end
+// came.
 TEST(SortRunFiles, AFileSizeLimitMetOnManyThreadsLeavesNothing) {
   const std::string input = lines(200000);
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE(round);
     Place p;
     testsupport::RunOptions o = p.options(input);
-    o.filesize_limit = 20 * 1024;
+    o.filesize_limit = 12 * 1024;
     testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
     EXPECT_TRUE(r.status == 1 || r.status == 128 + SIGXFSZ) << r.status;
     EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});

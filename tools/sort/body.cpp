@@ -2,9 +2,10 @@
 // startpos through endpos (default 1 and 100) and writes them to standard
 // output, in bounded memory. Runs of at most RUN_LINE_LIMIT lines, or about
 // RUN_TEXT_LIMIT cells of text, are sorted in memory by a quicksort and
-// written to run files "stemp1", "stemp2", ... in a private directory; the
-// oldest five unmerged runs are merged into a new run until one is left,
-// the last merge writing standard output.
+// merged five at a time, the oldest unmerged runs into a new run until one
+// is left, the last merge writing standard output; the levels of this tree
+// of merges that do not fit in memory go through run files "stemp1",
+// "stemp2", ... in a private directory.
 //
 // The order of lines with equal keys is the one this quicksort (pivot at the
 // upper end) and this heap merge give: it is not the input order. A line of
@@ -19,6 +20,7 @@
 #include "library/host.h"
 #include "library/streams.h"
 #include "library/utils.h"
+#include "tools/sort/plan.h"
 #include "tools/sort/sort.h"
 #include "tools/sort/workers.h"
 
@@ -30,13 +32,16 @@ constexpr std::string_view MSG_SYNTAX = "Invalid Argument. Syntax: sort [startpo
 
 // At most this many threads: each merge in progress holds six file blocks.
 constexpr unsigned MAX_WORKERS = 8;
-// Each merge in progress holds six files open; this many descriptors are
-// kept apart for the standard streams, the private directory and the rest.
-constexpr std::size_t SPARE_FILES = 16;
+
+// The memory one worker's jobs may hold at once: its share of the merges'
+// budget of file blocks, two groups of runs, a stream, with room to spare;
+// the thread that gives them the jobs is allowed as much.
+constexpr std::size_t WORKER_ROOM = std::size_t{3} << 20;
 
 // As many workers as the processors sort may run on and the open-file limit
-// allow, so that the merges in progress together never meet a limit that
-// one merge at a time would not have met.
+// allow, six files for each (a merge of five into a file), so that the
+// merges in progress together never meet a limit that one merge at a time
+// would not have met.
 unsigned workercount() {
   std::size_t limit = toollib::host().openlimit();
   std::size_t byfiles = limit > SPARE_FILES ? (limit - SPARE_FILES) / (MERGE_WIDTH + 1) : 1;
@@ -61,23 +66,29 @@ Key readkey() {
   return {*startpos, *endpos};
 }
 
+// The single run the run phase left, copied to standard output. It is
+// opened with mustopen: a failure is reported, never read through FD_FAILED.
+void copyrun(const std::string& file) {
+  toollib::String name(file);
+  int in = toollib::mustopen(name, toollib::MODE_READ);
+  toollib::fcopy(in, toollib::FD_STDOUT);
+  toollib::close(in);
+  toollib::remove(name);
+}
+
 }  // namespace
 
 void sort() {
   Key key = readkey();
   toollib::host().useprivatedir();
-  Workers workers(workercount());
+  Workers workers(workercount(), WORKER_ROOM);
   Failures failures;
   RunPhase made = runphase(key, workers, failures);
-  std::string last = mergephase(key, made, workers, failures);
-  if (last.empty()) return;
-  // The last run is opened with mustopen: a failure is reported, never read
-  // through FD_FAILED.
-  toollib::String name(last);
-  int in = toollib::mustopen(name, toollib::MODE_READ);
-  toollib::fcopy(in, toollib::FD_STDOUT);
-  toollib::close(in);
-  toollib::remove(name);
+  MergePlan plan = mergeplan(made, workers);
+  if (plan.count() > plan.groups())
+    mergephase(key, plan, made.longest, workers, failures);
+  else
+    copyrun(plan.file(plan.lastrun()));
 }
 
 }  // namespace sorttool

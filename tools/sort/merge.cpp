@@ -1,16 +1,20 @@
-// The merge phase: the merges of the plan that are not groups, each given to
-// the workers in the sequential order once its inputs are complete, with at
-// most a few waiting at a time; the last one is done by the main thread,
-// straight into standard output.
+// The merge phase: the jobs of the plan, each a merge that is not a group
+// and not carried, with the carried merges under it; each is given to the
+// workers in the sequential order once the run files it reads are complete,
+// while the file blocks of the jobs in progress fit the budget. The last is
+// done by the main thread, straight into standard output.
 #include <algorithm>
 #include <array>
-#include <set>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "library/host.h"
 #include "library/streams.h"
 #include "tools/sort/merge.h"
 #include "tools/sort/plan.h"
+#include "tools/sort/runfiles.h"
 #include "tools/sort/sort.h"
 #include "tools/sort/stream.h"
 #include "tools/sort/workers.h"
@@ -23,54 +27,139 @@ constexpr std::size_t STREAM_SIZE = 1 << 18;  // bytes in flight in a stream int
 // Merges given to the workers and not yet done, for each worker: enough to
 // keep them busy, few enough that memory does not grow with the input.
 constexpr std::size_t PENDING_PER_WORKER = 2;
+// The file blocks that the jobs in progress may hold together, and each
+// thread's share of them: a job reads up to 5^LEVELS_IN_MEMORY run files,
+// each through a block of its own.
+constexpr std::size_t MERGE_BUDGET = std::size_t{16} << 20;
+constexpr std::size_t BUDGET_PER_THREAD = std::size_t{2} << 20;
 
-// The merges given to the workers and not yet done.
+// The merges given to the workers and not yet done, with the files each holds.
 class Pending {
  public:
-  void add(std::int64_t m) {
+  void add(std::int64_t m, std::int64_t files) {
     std::lock_guard<std::mutex> hold(lock_);
-    merges_.insert(m);
+    merges_.emplace(m, files);
+    files_ += files;
   }
   void done(std::int64_t m) {
     std::lock_guard<std::mutex> hold(lock_);
-    merges_.erase(m);
+    auto at = merges_.find(m);
+    files_ -= at->second;
+    merges_.erase(at);
   }
   bool holds(std::int64_t m) const {
     std::lock_guard<std::mutex> hold(lock_);
     return merges_.contains(m);
   }
-  std::size_t size() const {
+  // Whether a job of this many more files may start: within the files
+  // allowed, and within most jobs, or alone.
+  bool room(std::int64_t files, std::int64_t allowed, std::size_t most) const {
     std::lock_guard<std::mutex> hold(lock_);
-    return merges_.size();
+    return merges_.empty() || (merges_.size() < most && files_ + files <= allowed);
   }
 
  private:
   mutable std::mutex lock_;
-  std::set<std::int64_t> merges_;
+  std::map<std::int64_t, std::int64_t> merges_;
+  std::int64_t files_ = 0;
 };
 
-// The ends a merge reads from instead of run files, by input (run - first).
+// The ends the last merge reads from instead of run files, by input (run - first).
 using Sources = std::array<std::unique_ptr<toollib::HostFile>, MERGE_WIDTH>;
 
-// Opens the input runs of merge, each from its source when it has one.
-// False, with the failure noted, when a run file cannot be opened.
-bool openruns(const MergePlan& plan, const Merge& merge, std::vector<toollib::LineReader>& input,
-              Sources& sources, Failures& failures) {
-  for (std::int64_t run = merge.first; run <= merge.last; ++run) {
-    std::unique_ptr<toollib::HostFile>& source = sources[static_cast<std::size_t>(run - merge.first)];
-    if (source) {
-      input.emplace_back(std::move(source));
-      continue;
-    }
-    try {
-      input.emplace_back(toollib::host().openread(plan.file(run)));
-    } catch (const toollib::HostError&) {
-      failures.note({Failure::CANNOT_OPEN, run, {}});
-      return false;
-    }
-  }
+// One input of a merge in a job: a run file or a stream, read line by line,
+// or a carried merge of inputs of its own.
+struct Node {
+  Key key;
+  toollib::LineReader* file = nullptr;
+  struct Carried;
+  std::unique_ptr<Carried> merge;
+
+  bool next(Keyed& line);
+};
+
+struct Node::Carried {
+  std::vector<Node> inputs;
+  Merger<Node> merger;
+  Carried(Key key, std::vector<Node> in) : inputs(std::move(in)), merger(key, std::span<Node>(inputs)) {}
+};
+
+bool Node::next(Keyed& line) {
+  if (merge) return merge->merger.next(line);
+  if (!file->next(line.line)) return false;
+  line.prefix = keyprefix(key, line.line);
   return true;
 }
+
+inline bool fill(Key, Node& source, Keyed& slot) { return source.next(slot); }
+
+// A job's tree of merges: its root, the merge of the job, over the merges it
+// carries, down to the files it reads.
+class Job {
+ public:
+  Job(Key key, const MergePlan& plan) : key_(key), plan_(plan) {}
+
+  // Opens the files of merge m and of the merges it carries, a streamed
+  // input from sources; false, with the failure noted, when a run file
+  // cannot be opened.
+  bool open(std::int64_t m, Sources& sources, Failures& failures) {
+    std::optional<Node> root = node(m, sources, failures);
+    if (!root) return false;
+    root_ = std::move(*root);
+    return true;
+  }
+  template <class Output>
+  void merge(Output& out) {
+    Keyed line;
+    while (root_.next(line)) out.put(line.line);
+  }
+  // Closes the files read and deletes the run files among them, once the
+  // job's output is complete.
+  void drop() {
+    for (std::size_t k = 0; k < files_.size(); ++k) {
+      files_[k]->close();
+      if (!plan_.streamed(runs_[k])) toollib::host().deletefile(plan_.file(runs_[k]));
+    }
+  }
+
+ private:
+  std::optional<Node> node(std::int64_t m, Sources& sources, Failures& failures) {
+    Merge merge = plan_.at(m);
+    std::vector<Node> inputs;
+    inputs.reserve(MERGE_WIDTH);
+    for (std::int64_t run = merge.first; run <= merge.last; ++run) {
+      if (plan_.carried(run)) {
+        std::optional<Node> input = node(run - plan_.runs(), sources, failures);
+        if (!input) return std::nullopt;
+        inputs.push_back(std::move(*input));
+        continue;
+      }
+      std::unique_ptr<toollib::HostFile>& source = sources[static_cast<std::size_t>(run - merge.first)];
+      std::unique_ptr<toollib::HostFile> file;
+      if (merge.kind == Merge::LAST && plan_.streamed(run)) {
+        file = std::move(source);
+      } else {
+        try {
+          file = toollib::host().openread(plan_.file(run));
+        } catch (const toollib::HostError&) {
+          failures.note({Failure::CANNOT_OPEN, run, {}});
+          return std::nullopt;
+        }
+      }
+      files_.push_back(std::make_unique<toollib::LineReader>(std::move(file)));
+      runs_.push_back(run);
+      inputs.push_back(Node{key_, files_.back().get(), nullptr});
+    }
+    Node n{key_, nullptr, std::make_unique<Node::Carried>(key_, std::move(inputs))};
+    return n;
+  }
+
+  Key key_;
+  const MergePlan& plan_;
+  std::vector<std::unique_ptr<toollib::LineReader>> files_;
+  std::vector<std::int64_t> runs_;  // the run each file holds
+  Node root_;
+};
 
 // Standard output, through the descriptor table: the last merge, on the
 // main thread, writes there instead of to a last run file that would only
@@ -82,51 +171,96 @@ struct StandardOutput {
   }
 };
 
-// Merges the inputs of merge into sink, into standard output for the last
-// merge, or else into its run file; the output is complete (and a file
-// closed) before the inputs and their run files go (a streamed input has
-// none). Failures are noted under the merge's output run, its place in the
-// sequential order.
-void mergefiles(Key key, const MergePlan& plan, const Merge& merge, Failures& failures,
-                std::unique_ptr<toollib::HostFile> sink, Sources sources = {}) {
+// The job of merge, opened, into sink when it has one (a stream into the
+// last merge), else into its own run file. Failures are noted under the
+// merge's output run, its place in the sequential order.
+void mergeintofile(const Merge& merge, Job& job, Failures& failures, std::unique_ptr<toollib::HostFile> sink) {
   attempt(merge.out, failures, [&] {
-    std::vector<toollib::LineReader> input;
-    input.reserve(MERGE_WIDTH);
-    if (!openruns(plan, merge, input, sources, failures)) return;
-    std::span<toollib::LineReader> runs(input);
-    if (merge.kind == Merge::LAST) {
-      StandardOutput out;
-      mergeruns(key, runs, out);
-    } else {
-      std::optional<toollib::BlockWriter> output;
-      if (sink)
-        output.emplace(std::move(sink));
-      else if (!(output = newrun(merge.out, failures)))
-        return;
-      mergeruns(key, runs, *output);
-      output->close();
-    }
-    for (std::size_t k = 0; k < input.size(); ++k) {
-      input[k].close();
-      std::int64_t run = merge.first + static_cast<std::int64_t>(k);
-      if (!plan.streamed(run)) toollib::host().deletefile(plan.file(run));
-    }
+    std::optional<toollib::BlockWriter> output;
+    if (sink)
+      output.emplace(std::move(sink));
+    else if (!(output = newrun(merge.out, failures)))
+      return;
+    job.merge(*output);
+    output->close();
+    job.drop();
   });
+}
+
+// The last job, on the main thread, into standard output; its streamed
+// inputs come from sources.
+void mergelast(Key key, const MergePlan& plan, const Merge& merge, Failures& failures, Sources sources) {
+  attempt(merge.out, failures, [&] {
+    Job job(key, plan);
+    if (!job.open(merge.number, sources, failures)) return;
+    StandardOutput out;
+    job.merge(out);
+    job.drop();
+  });
+}
+
+// The files the jobs in progress may hold open together, their outputs
+// among them: as many blocks as a budget that grows with the threads, up to
+// MERGE_BUDGET, holds, and no more than the open-file limit leaves, but
+// always enough for one merge of five into a file.
+std::int64_t budget(const Workers& workers) {
+  std::size_t bytes = std::min(MERGE_BUDGET, (workers.size() + 1) * BUDGET_PER_THREAD);
+  std::size_t limit = toollib::host().openlimit();
+  std::size_t files = std::min(bytes / toollib::FILE_BLOCK, limit > SPARE_FILES ? limit - SPARE_FILES : 0);
+  return static_cast<std::int64_t>(std::max<std::size_t>(files, MERGE_WIDTH + 1));
+}
+
+// The most levels of the tree, up to LEVELS_IN_MEMORY, whose job (its
+// files and its output) fits in files.
+int levelsfor(std::int64_t files) {
+  int levels = 1;
+  for (std::int64_t reads = MERGE_WIDTH * MERGE_WIDTH; levels < LEVELS_IN_MEMORY && reads + 1 <= files;
+       reads *= MERGE_WIDTH)
+    ++levels;
+  return levels;
+}
+
+// The runs that the job of merge m reads: its inputs, through the merges
+// it carries.
+void leafruns(const MergePlan& plan, std::int64_t m, std::vector<std::int64_t>& runs) {
+  Merge merge = plan.at(m);
+  for (std::int64_t run = merge.first; run <= merge.last; ++run) {
+    if (plan.carried(run))
+      leafruns(plan, run - plan.runs(), runs);
+    else
+      runs.push_back(run);
+  }
 }
 
 }  // namespace
 
-std::string mergephase(Key key, const RunPhase& made, Workers& workers, Failures& failures) {
-  std::int64_t runs = made.runs;
+MergePlan mergeplan(const RunPhase& made, const Workers& workers) {
   std::size_t most = jobsallowed(PENDING_PER_WORKER * workers.size(), made.longest);
   // Each streaming merge holds a worker until the last merge, which needs
   // them all at once, is under way: so no more of them than workers, none
-  // with one worker, and with long lines no more than the jobs allowed.
+  // with one worker, with long lines no more than the jobs allowed, and no
+  // more than the budget holds with the last merge's own files.
   std::size_t streams = workers.size() >= 2 ? std::min<std::size_t>({workers.size(), MERGE_WIDTH, most}) : 0;
-  MergePlan plan(runs, static_cast<std::int64_t>(streams));
+  std::int64_t files = budget(workers);
+  int levels = levelsfor(files);
+  for (;; --streams) {
+    MergePlan plan(made.runs, static_cast<std::int64_t>(streams), levels);
+    if (streams == 0 || plan.count() <= plan.groups()) return plan;
+    std::int64_t held = 0;
+    Merge last = plan.at(plan.count());
+    for (std::int64_t run = last.first; run <= last.last; ++run)
+      held += plan.streamed(run) ? plan.leaves(run - plan.runs()) + 1 : plan.carried(run) ? plan.leaves(run - plan.runs()) : 1;
+    if (held <= files) return plan;
+  }
+}
+
+void mergephase(Key key, const MergePlan& plan, std::size_t longest, Workers& workers, Failures& failures) {
+  std::int64_t runs = plan.runs();
+  std::size_t most = jobsallowed(PENDING_PER_WORKER * workers.size(), longest);
+  std::int64_t files = budget(workers);
   Pending pending;
-  // A run is complete once the run phase made it or the merge that makes it
-  // (given earlier, as merges are given in order) is done.
+  // A run is complete once the run phase made it or the job that makes it
+  // (given earlier, as jobs are given in order) is done.
   auto complete = [&](std::int64_t run) {
     return run <= runs + plan.groups() || !pending.holds(run - runs);
   };
@@ -134,19 +268,24 @@ std::string mergephase(Key key, const RunPhase& made, Workers& workers, Failures
     // The streams go before the workers are waited for: whatever ends are
     // still held are released first, so a merge blocked writing into one
     // goes on.
-    Drain<Workers> drain{workers};
+    Drain drain{workers};
     std::vector<std::unique_ptr<Stream>> stream(MERGE_WIDTH);
+    std::vector<std::int64_t> reads;
     for (std::int64_t m = plan.groups() + 1; m <= plan.count(); ++m) {
       Merge merge = plan.at(m);
-      // A streaming merge, and the last, do not wait for a place among the
-      // pending: the streaming ones already there block until the last one
-      // reads.
-      bool placed = merge.kind == Merge::LAST || merge.kind == Merge::STREAMED;
+      if (merge.kind == Merge::CARRIED) continue;
+      reads.clear();
+      leafruns(plan, m, reads);
+      auto leaves = static_cast<std::int64_t>(reads.size());
+      // The last job does not wait for room: its files are within the
+      // budget with the streams', which block until it reads. A streaming
+      // job waits for room, but not within the jobs allowed.
       workers.waituntil([&] {
         if (failures.any()) return true;
-        for (std::int64_t run = merge.first; run <= merge.last; ++run)
+        for (std::int64_t run : reads)
           if (!(merge.kind == Merge::LAST && plan.streamed(run)) && !complete(run)) return false;
-        return placed || pending.size() < most;
+        if (merge.kind == Merge::LAST) return true;
+        return pending.room(leaves + 1, files, merge.kind == Merge::STREAMED ? SIZE_MAX : most);
       });
       if (failures.any()) break;
       if (merge.kind == Merge::LAST) {
@@ -155,28 +294,37 @@ std::string mergephase(Key key, const RunPhase& made, Workers& workers, Failures
           auto k = static_cast<std::size_t>(run - merge.first);
           if (plan.streamed(run)) sources[k] = stream[k]->takereader();
         }
-        mergefiles(key, plan, merge, failures, nullptr, std::move(sources));
+        mergelast(key, plan, merge, failures, std::move(sources));
         break;
       }
       // A job must be copyable; the writing end travels in a shared holder.
       auto sink = std::make_shared<std::unique_ptr<toollib::HostFile>>();
       if (merge.kind == Merge::STREAMED) {
-        auto k = static_cast<std::size_t>(merge.out - plan.at(plan.count()).first);
-        stream[k] = std::make_unique<Stream>(STREAM_SIZE);
-        *sink = stream[k]->takewriter();
+        stream[merge.slot] = std::make_unique<Stream>(STREAM_SIZE);
+        *sink = stream[merge.slot]->takewriter();
       }
-      pending.add(m);
-      workers.submit([key, &plan, merge, sink, &failures, &pending] {
-        mergefiles(key, plan, merge, failures, std::move(*sink));
+      // The job's files are opened here, so that their blocks come from the
+      // main thread's heap, where every job gives them back, rather than
+      // from a heap for each worker that keeps the most its jobs held.
+      auto job = std::make_shared<Job>(key, plan);
+      bool opened = false;
+      attempt(merge.out, failures, [&] {
+        Sources none;
+        opened = job->open(m, none, failures);
+      });
+      if (!opened) break;
+      pending.add(m, leaves + 1);
+      // The holders are moved, never copied, and let go before the job is
+      // done: nothing is left to free once the next job may take its files.
+      workers.submit([merge, job = std::move(job), sink = std::move(sink), &failures, &pending]() mutable {
+        mergeintofile(merge, *job, failures, std::move(*sink));
+        job.reset();
+        sink.reset();
         pending.done(merge.number);
       });
     }
   }
   failures.raise();
-  // Without a last merge (a single run, or one group of five) the one run
-  // left is still to be copied.
-  bool written = plan.count() > plan.groups();
-  return written ? std::string() : plan.file(plan.lastrun());
 }
 
 }  // namespace sorttool

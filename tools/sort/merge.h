@@ -1,9 +1,10 @@
 // The merge of up to MERGE_WIDTH sorted runs, shared by the merges of run
-// files (each read by a toollib::LineReader) and by the first merges, which
-// take their five runs straight from memory. A source hands out its lines in
-// order as views that stay valid until its next call; the merge keeps each
-// source's current line with its key's prefix (its slot) and a heap of the
-// sources that still have one.
+// files (each read by a toollib::LineReader), by the first merges, which
+// take their five runs straight from memory, and by the merges carried in
+// memory, whose sources are merges themselves. A source hands out its lines
+// in order as views that stay valid until its next call; the merge keeps
+// each source's current line with its key's prefix (its slot) and a heap of
+// the sources that still have one.
 #pragma once
 
 #include <array>
@@ -11,7 +12,8 @@
 #include <span>
 #include <string_view>
 
-#include "library/streams.h"
+#include "tools/sort/key.h"
+#include "tools/sort/runsort.h"
 #include "tools/sort/sort.h"
 
 namespace sorttool {
@@ -60,25 +62,47 @@ inline void siftdown(Key key, Heap& heap, int n, const Slots& slot) {
   }
 }
 
-// Merges the runs of input (at most MERGE_WIDTH) into out (a
-// toollib::BlockWriter, or anything else with put). The first lines
-// are ordered by the run sort, which leaves a heap; then the smallest line
-// is written and replaced by the next of its run, or, when that run is done,
-// by the last heap entry.
+// The heap merge of the sources of input (at most MERGE_WIDTH), a line at a
+// time, each line valid until the next is asked for. The first lines are
+// ordered by the run sort, which leaves a heap; then the smallest line is
+// handed out and, when the next is asked for, replaced by the next of its
+// run, or, when that run is done, by the last heap entry.
+template <class Source>
+class Merger {
+ public:
+  Merger(Key key, std::span<Source> input) : key_(key), input_(input) {}
+  bool next(Keyed& line) {
+    if (!started_) {
+      started_ = true;
+      for (std::size_t k = 1; k <= input_.size(); ++k)
+        if (fill(key_, input_[k - 1], slot_[k])) heap_[static_cast<std::size_t>(++n_)] = static_cast<int>(k);
+      linesort(key_, std::span<int>(heap_), n_, [this](int k) { return slot_[static_cast<std::size_t>(k)]; });
+    } else if (n_ >= 1) {
+      auto k = static_cast<std::size_t>(heap_[1]);
+      if (!fill(key_, input_[k - 1], slot_[k])) heap_[1] = heap_[static_cast<std::size_t>(n_--)];
+      siftdown(key_, heap_, n_, slot_);
+    }
+    if (n_ < 1) return false;
+    line = slot_[static_cast<std::size_t>(heap_[1])];
+    return true;
+  }
+
+ private:
+  Key key_;
+  std::span<Source> input_;
+  Slots slot_;
+  Heap heap_{};
+  int n_ = 0;
+  bool started_ = false;
+};
+
+// Merges the runs of input into out (a toollib::BlockWriter, or anything
+// else with put).
 template <class Source, class Output>
 void mergeruns(Key key, std::span<Source> input, Output& out) {
-  Slots slot;
-  Heap heap{};
-  int n = 0;
-  for (std::size_t k = 1; k <= input.size(); ++k)
-    if (fill(key, input[k - 1], slot[k])) heap[static_cast<std::size_t>(++n)] = static_cast<int>(k);
-  linesort(key, std::span<int>(heap), n, [&slot](int k) { return slot[static_cast<std::size_t>(k)]; });
-  while (n >= 1) {
-    auto k = static_cast<std::size_t>(heap[1]);
-    out.put(slot[k].line);
-    if (!fill(key, input[k - 1], slot[k])) heap[1] = heap[static_cast<std::size_t>(n--)];
-    siftdown(key, heap, n, slot);
-  }
+  Merger<Source> merger(key, input);
+  Keyed line;
+  while (merger.next(line)) out.put(line.line);
 }
 
 }  // namespace sorttool

@@ -10,9 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "library/host.h"
 #include "library/streams.h"
 #include "tools/sort/merge.h"
+#include "tools/sort/plan.h"
+#include "tools/sort/runfiles.h"
+#include "tools/sort/runsort.h"
 #include "tools/sort/sort.h"
 #include "tools/sort/workers.h"
 
@@ -157,7 +159,7 @@ RunPhase runphase(Key key, Workers& workers, Failures& failures) {
   GroupBuffers buffers(static_cast<unsigned>(normal));
   RunPhase made{0, 0};
   {
-    Drain<Workers> drain{workers};
+    Drain drain{workers};
     bool ended = false;
     while (!ended && !failures.any()) {
       Group& group = buffers.take(jobsallowed(normal, made.longest));

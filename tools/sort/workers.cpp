@@ -1,5 +1,6 @@
 #include "tools/sort/workers.h"
 
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -7,15 +8,25 @@
 
 namespace sorttool {
 
-Workers::Workers(unsigned count) {
+Workers::Workers(unsigned count, std::size_t room) {
   // The workers are made with the cleanup signals kept away, which they keep
   // for life: a signal burst is taken by the main thread alone, even one
   // that comes while a worker is still starting.
   toollib::host().blocksignals(true);
-  // A thread the system refuses (no memory for its stack, a process limit)
-  // is one fewer to work on.
+  // Each thread's room, the giver's first, is taken before the thread
+  // starts and held while the next ones start, so that a thread is started
+  // only when its stack fits with the room of every thread; it is all given
+  // back before any work begins. A thread the system refuses (no memory for
+  // its stack, a process limit) is one fewer to work on too.
+  std::vector<std::unique_ptr<char[]>> held;
   try {
-    for (unsigned k = 0; k < count; ++k) threads_.emplace_back([this] { work(); });
+    threads_.reserve(count);
+    held.reserve(count + 1);
+    held.push_back(std::make_unique_for_overwrite<char[]>(room));
+    for (unsigned k = 0; k < count; ++k) {
+      held.push_back(std::make_unique_for_overwrite<char[]>(room));
+      threads_.emplace_back([this] { work(); });
+    }
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }

@@ -1,9 +1,13 @@
 // A small pool of threads that runs jobs in the order they were given. It
 // has the threads it could start, perhaps none: then each job is done by
-// the thread that gives it, before submit returns.
+// the thread that gives it, before submit returns. A thread is started only
+// while the memory its work needs can be had as well, so that a limit on
+// memory costs threads, never the work: more memory never means failure
+// where less worked.
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -14,8 +18,9 @@ namespace sorttool {
 
 class Workers {
  public:
-  // Starts up to count threads, as many as the system allows.
-  explicit Workers(unsigned count);
+  // Starts up to count threads, as many as the system allows with room
+  // bytes for the work of each and of the thread that gives the jobs.
+  Workers(unsigned count, std::size_t room);
   // Finishes the jobs given, then ends the threads.
   ~Workers();
   Workers(const Workers&) = delete;
@@ -43,6 +48,12 @@ class Workers {
   unsigned busy_ = 0;
   bool ending_ = false;
   std::vector<std::thread> threads_;
+};
+
+// Waits for the workers when it goes, before what their jobs use goes too.
+struct Drain {
+  Workers& workers;
+  ~Drain() { workers.wait(); }
 };
 
 }  // namespace sorttool
