@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -133,6 +134,14 @@ TEST(Reading, AFileCutShortWhileReadEndsTheInputAtTheCut) {
       RunOptions options;
       options.cwd = dir.path();
       options.env = {"TMPDIR=" + tmp.path().string()};
+#ifdef __SANITIZE_ADDRESS__
+      // The leak checker stops the program's threads at exit by tracing them;
+      // a SIGSTOP that comes then is held by the tracer and given back after
+      // our SIGCONT, which leaves the program stopped for good.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      options.env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                            ":detect_leaks=0");
+#endif
       options.stdout_file = "/dev/null";  // so that no output held back stalls the reading
       options.watchdog_seconds = 120;
       std::vector<std::string> args = f.args;
