@@ -9,19 +9,7 @@
 # leaves our median in ours_median.
 sortseed=20261220
 
-generate() {
-  awk -v seed="$sortseed" -v n="$1" "$AWK_TEXT"'
-    BEGIN {
-      x = seed
-      for (c = 32; c < 127; c++) ch[c - 32] = sprintf("%c", c)
-      for (i = 0; i < n; i++) {
-        len = 1 + rnd(98)
-        s = ""
-        for (k = 0; k < len; k++) s = s ch[rnd(95)]
-        print s
-      }
-    }'
-}
+generate() { printable_lines "$1" "$sortseed"; }
 
 sorttext() {
   keeptext "$out/sort-$1.txt" "$out/sort-$1.txt.seed" "$sortseed" generate "$1"

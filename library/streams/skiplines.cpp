@@ -39,7 +39,7 @@ bool countstretch(const RegularFile& file, unsigned char* block, std::uint64_t f
 }
 
 // As many blocks as can be had, up to n; none when memory is short.
-std::vector<detail::Block> takeblocks(std::uint64_t n) {
+std::vector<detail::Block> takeblocks(std::size_t n) {
   std::vector<detail::Block> blocks;
   try {
     blocks.reserve(n);
@@ -65,20 +65,19 @@ std::int64_t skiplines(int fd) {
   RegularFile& regular = *detail::fdtable[fd].file->regular();
   const std::uint64_t begin = extent->offset;
   const std::uint64_t end = extent->size - 1;  // the last byte is left to getrun
-  const RegularFile& file = regular;
 
-  std::vector<detail::Block> blocks = takeblocks(std::min<std::uint64_t>(
-      {host().processors(), MAX_COUNTERS, (end - begin + LEAST_SHARE - 1) / LEAST_SHARE}));
-  const std::uint64_t shares = blocks.size();
+  std::vector<detail::Block> blocks = takeblocks(static_cast<std::size_t>(std::min<std::uint64_t>(
+      {host().processors(), MAX_COUNTERS, (end - begin + LEAST_SHARE - 1) / LEAST_SHARE})));
+  const std::size_t shares = blocks.size();
   if (shares == 0) return 0;
   std::vector<std::int64_t> counts(shares, 0);
   std::vector<std::exception_ptr> failures(shares);
   std::atomic<bool> cut = false;
-  auto count = [&](std::uint64_t k) {
+  auto count = [&](std::size_t k) {
     std::uint64_t from = begin + (end - begin) * k / shares;
     std::uint64_t to = begin + (end - begin) * (k + 1) / shares;
     try {
-      if (!countstretch(file, blocks[k].get(), from, to, counts[k])) cut = true;
+      if (!countstretch(regular, blocks[k].get(), from, to, counts[k])) cut = true;
     } catch (...) {
       failures[k] = std::current_exception();
     }
@@ -93,13 +92,13 @@ std::int64_t skiplines(int fd) {
   host().blocksignals(true);
   try {
     threads.reserve(shares - 1);
-    for (std::uint64_t k = 1; k < shares; ++k) threads.emplace_back([&count, k] { count(k); });
+    for (std::size_t k = 1; k < shares; ++k) threads.emplace_back([&count, k] { count(k); });
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
   host().blocksignals(false);
   count(0);
-  for (std::uint64_t k = threads.size() + 1; k < shares; ++k) count(k);
+  for (std::size_t k = threads.size() + 1; k < shares; ++k) count(k);
   for (std::thread& t : threads) t.join();
   for (const std::exception_ptr& e : failures)
     if (e) std::rethrow_exception(e);

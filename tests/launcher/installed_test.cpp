@@ -52,14 +52,29 @@ class Installed : public staged::Installed {
                            const fs::path& cwd = ".") {
     return testsupport::run(prefix() / "bin/bracetools", args, input, cwd);
   }
+
+  // command, run by the shell on the installed tree with only its public bin
+  // before the system's on PATH, shows the page of name.
+  static void showspage(const std::string& command, const std::string& name) {
+    SCOPED_TRACE(command);
+    RunOptions options;
+    options.env = {"PATH=" + (prefix() / "bin").string() + ":/usr/bin:/bin", "MANPATH=",
+                   "MANPAGER=cat"};
+    Result r = testsupport::run("/bin/sh", {"-c", command}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string title = name;
+    for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(r.out.rfind(title + "(1)", 0), 0u) << r.out.substr(0, 200);
+  }
 };
 
-// Only the entry point and detamp on PATH; the nine programs and their
-// pages in the private directory; bracetools(1) and detamp(1) where man
-// always looks.
+// Only the entry point, detamp and the cluster runner on PATH; the nine
+// programs and their pages in the private directory; bracetools(1),
+// detamp(1) and bracetools-dask(1) where man always looks.
 TEST_F(Installed, LaysTheTreeOut) {
   EXPECT_EQ(names_in(prefix()), (std::set<std::string>{"bin", "lib", "share"}));
-  EXPECT_EQ(names_in(prefix() / "bin"), (std::set<std::string>{"bracetools", "detamp"}));
+  EXPECT_EQ(names_in(prefix() / "bin"),
+            (std::set<std::string>{"bracetools", "bracetools-dask", "detamp"}));
   EXPECT_EQ(fs::read_symlink(prefix() / "bin/detamp"), "../lib/bracetools/bin/detamp");
   EXPECT_EQ(names_in(prefix() / "lib"), std::set<std::string>{"bracetools"});
   std::set<std::string> pages;
@@ -67,7 +82,7 @@ TEST_F(Installed, LaysTheTreeOut) {
   EXPECT_EQ(names_in(bindir()), std::set<std::string>(programs.begin(), programs.end()));
   EXPECT_EQ(names_in(prefix() / "lib/bracetools/share/man/man1"), pages);
   EXPECT_EQ(names_in(prefix() / "share/man/man1"),
-            (std::set<std::string>{"bracetools.1.gz", "detamp.1.gz"}));
+            (std::set<std::string>{"bracetools.1.gz", "bracetools-dask.1.gz", "detamp.1.gz"}));
   EXPECT_EQ(names_in(prefix() / "share/doc/bracetools"),
             (std::set<std::string>{"README.md", "copyright", "changelog.gz"}));
   EXPECT_EQ(names_in(prefix() / "share/bash-completion/completions"),
@@ -147,6 +162,20 @@ TEST_F(Installed, EntryPointRunsThePrograms) {
   EXPECT_EQ(linked.out + linked.err, usage.out + usage.err);
 }
 
+// bracetools-dask runs the programs that the bracetools beside it names, not
+// any on PATH: sort's own refusal of a bad key comes back before a cluster
+// is wanted (the scheduler named is nowhere).
+TEST_F(Installed, ClusterRunnerFindsTheProgramsBesideIt) {
+  TempDir work;
+  work.write("in.txt", "a\n");
+  Result bad = testsupport::run(prefix() / "bin/bracetools-dask",
+                                {"--scheduler", "tcp://127.0.0.1:9", "sort", "0", "in.txt"}, "",
+                                work.path());
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "Invalid Argument. Syntax: sort [startpos] [endpos]\n");
+}
+
 // bracetools becomes the program: the process waiting on a fifo is the
 // private termtally itself, and a signal ends it as it ends termtally.
 TEST_F(Installed, EntryPointIsReplacedByTheProgram) {
@@ -200,12 +229,27 @@ TEST_F(Installed, ManFindsPrivatePagesOnlyThroughPath) {
   EXPECT_EQ(where(system, "sort").find(fs::canonical(prefix()).string()), std::string::npos);
 }
 
+// The pages a page names as ".BR name (1)".
+std::set<std::string> namedpages(const std::string& page) {
+  std::set<std::string> named;
+  for (std::size_t at = page.find(".BR "); at != std::string::npos;
+       at = page.find(".BR ", at + 1)) {
+    std::size_t end = page.find(" (1)", at);
+    if (end != std::string::npos && page.find('\n', at) > end)
+      named.insert(page.substr(at + 4, end - at - 4));
+  }
+  return named;
+}
+
+// The documented line that opens a private program's page.
+const std::string privatepage = R"(man -M "$(bracetools --bindir)/../share/man" )";
+
 // Every page that bracetools(1) names opens on the installed tree with the
 // one man line the page and the README give, whatever PATH holds besides
 // the entry point.
 TEST_F(Installed, EveryPageTheOverviewNamesOpensWithTheDocumentedLine) {
   if (access("/usr/bin/man", X_OK) != 0) GTEST_SKIP() << "man is not installed";
-  const std::string line = R"(man -M "$(bracetools --bindir)/../share/man" rotix)";
+  const std::string line = privatepage + "rotix";
   std::string page = slurp(fs::path(SOURCE_DIR) / "docs/man/bracetools.1");
   std::string readme = slurp(fs::path(SOURCE_DIR) / "README.md");
   std::string plain;
@@ -215,25 +259,19 @@ TEST_F(Installed, EveryPageTheOverviewNamesOpensWithTheDocumentedLine) {
   }
   EXPECT_NE(plain.find("\n" + line + "\n"), std::string::npos) << "not in bracetools.1";
   EXPECT_NE(readme.find("\n    " + line + "\n"), std::string::npos) << "not in README.md";
-  std::set<std::string> named;
-  for (std::size_t at = page.find(".BR "); at != std::string::npos;
-       at = page.find(".BR ", at + 1)) {
-    std::size_t end = page.find(" (1)", at);
-    if (end != std::string::npos && page.find('\n', at) > end)
-      named.insert(page.substr(at + 4, end - at - 4));
-  }
+  std::set<std::string> named = namedpages(page);
   EXPECT_EQ(named, std::set<std::string>(programs.begin(), programs.end()));
-  for (const std::string& name : named) {
-    SCOPED_TRACE(name);
-    RunOptions options;
-    options.env = {"PATH=" + (prefix() / "bin").string() + ":/usr/bin:/bin",
-                   "MANPATH=", "MANPAGER=cat"};
-    std::string command = line.substr(0, line.size() - 5) + name;
-    Result r = testsupport::run("/bin/sh", {"-c", command}, options);
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::string title = name;
-    for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(r.out.rfind(title + "(1)", 0), 0u) << r.out.substr(0, 200);
+  for (const std::string& name : named) showspage(privatepage + name, name);
+}
+
+// Every page that bracetools-dask(1) names opens on the installed tree: a
+// program's with the documented line, the others with plain man.
+TEST_F(Installed, EveryPageTheRunnersPageNamesOpens) {
+  if (access("/usr/bin/man", X_OK) != 0) GTEST_SKIP() << "man is not installed";
+  for (const std::string& name :
+       namedpages(slurp(fs::path(SOURCE_DIR) / "docs/man/bracetools-dask.1"))) {
+    bool ours = std::find(programs.begin(), programs.end(), name) != programs.end();
+    showspage((ours ? privatepage : "man ") + name, name);
   }
 }
 
