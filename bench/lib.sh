@@ -48,6 +48,22 @@ function vocabulary(n, maxlen,   letters, v, len, k, w) {
   }
 }'
 
+# printable N SEED: N lines of 1 to 98 characters drawn from the 95
+# printable ones (about 48 MB for a million lines).
+printable() {
+  awk -v seed="$2" -v n="$1" "$AWK_TEXT"'
+    BEGIN {
+      x = seed
+      for (c = 32; c < 127; c++) ch[c - 32] = sprintf("%c", c)
+      for (i = 0; i < n; i++) {
+        len = 1 + rnd(98)
+        s = ""
+        for (k = 0; k < len; k++) s = s ch[rnd(95)]
+        print s
+      }
+    }'
+}
+
 # elapsed COMMAND...: runs COMMAND and prints its wall-clock seconds.
 elapsed() {
   _start=${EPOCHREALTIME:-$(date +%s.%N)}

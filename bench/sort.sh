@@ -22,21 +22,6 @@ seed=20261220
 needs "$bindir/sort"
 [ -x /usr/bin/time ] || { echo "sort.sh: /usr/bin/time is needed for the memory figures" >&2; exit 1; }
 
-# Lines of 1 to 98 characters from the 95 printable ones.
-generate() {
-  awk -v seed="$seed" -v n="$1" "$AWK_TEXT"'
-    BEGIN {
-      x = seed
-      for (c = 32; c < 127; c++) ch[c - 32] = sprintf("%c", c)
-      for (i = 0; i < n; i++) {
-        len = 1 + rnd(98)
-        s = ""
-        for (k = 0; k < len; k++) s = s ch[rnd(95)]
-        print s
-      }
-    }'
-}
-
 # "seconds peak-KB" of one run of the command with the text on standard input.
 measure() {
   local text=$1
@@ -50,7 +35,7 @@ printf '%10s %10s %10s %8s %12s %12s  %s\n' lines ours host ratio "ours KB" "hos
 status=0
 for n in $sizes; do
   text=$out/sort-$n.txt
-  keeptext "$text" "$text.seed" "$seed" generate "$n"
+  keeptext "$text" "$text.seed" "$seed" printable "$n" "$seed"
   cat "$text" >/dev/null  # into the page cache
   "$bindir/sort" <"$text" >"$out/ours.txt"
   LC_ALL=C sort <"$text" >"$out/host.txt"

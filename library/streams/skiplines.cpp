@@ -1,9 +1,5 @@
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "library/streams.h"
@@ -51,52 +47,35 @@ bool countstretch(const HostFile& file, std::uint64_t from, std::uint64_t to,
 // rest as if nothing had been tried; it moves to where the extent ended,
 // less the last byte, so that what a file gains meanwhile is read by getrun.
 std::int64_t skiplines(int fd) {
-  if (static_cast<unsigned>(fd) > FD_MAX) return 0;
-  detail::Descriptor& d = detail::fdtable[fd];
-  if (d.mode != MODE_READ || d.exhausted) return 0;
-  std::optional<FileExtent> extent = d.file->extent();
-  if (!extent || extent->size <= extent->offset + 1) return 0;
-  const std::uint64_t begin = extent->offset;
-  const std::uint64_t end = extent->size - 1;  // the last byte is left to getrun
-  const HostFile& file = *d.file;
+  FileExtent extent;
+  const HostFile* file = stretchable(fd, extent);
+  if (file == nullptr || extent.size <= extent.offset + 1) return 0;
+  const std::uint64_t begin = extent.offset;
+  const std::uint64_t end = extent.size - 1;  // the last byte is left to getrun
 
-  std::uint64_t shares = std::min<std::uint64_t>(
-      {host().processors(), MAX_COUNTERS, (end - begin + LEAST_SHARE - 1) / LEAST_SHARE});
+  auto shares = static_cast<unsigned>(std::min<std::uint64_t>(
+      {host().processors(), MAX_COUNTERS, (end - begin + LEAST_SHARE - 1) / LEAST_SHARE}));
   std::vector<std::int64_t> counts(shares, 0);
-  std::vector<std::exception_ptr> failures(shares);
   std::atomic<bool> cut = false;
-  auto count = [&](std::uint64_t k) {
-    std::uint64_t from = begin + (end - begin) * k / shares;
-    std::uint64_t to = begin + (end - begin) * (k + 1) / shares;
-    try {
-      if (!countstretch(file, from, to, counts[k])) cut = true;
-    } catch (...) {
-      failures[k] = std::current_exception();
-    }
-  };
-
-  // A thread the system refuses leaves its share, and those after it, to
-  // the calling thread. The room for them is taken first, so that nothing
-  // but a refused thread can stop the loop while others run. The threads are
-  // made with the cleanup signals kept away, so that the calling thread
-  // alone takes them.
-  std::vector<std::thread> threads;
-  threads.reserve(shares - 1);
+  // The threads are made with the cleanup signals kept away, so that the
+  // calling thread alone takes them; it lets them in again as soon as they
+  // are made, before counting its own share.
   host().blocksignals(true);
   try {
-    for (std::uint64_t k = 1; k < shares; ++k) threads.emplace_back([&count, k] { count(k); });
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
+    onthreads(shares, [&](unsigned k) {
+      if (k == 0) host().blocksignals(false);
+      std::uint64_t from = begin + (end - begin) * k / shares;
+      std::uint64_t to = begin + (end - begin) * (k + 1) / shares;
+      if (!countstretch(*file, from, to, counts[k])) cut = true;
+    });
+  } catch (...) {
+    host().blocksignals(false);
+    throw;
   }
   host().blocksignals(false);
-  count(0);
-  for (std::uint64_t k = threads.size() + 1; k < shares; ++k) count(k);
-  for (std::thread& t : threads) t.join();
-  for (const std::exception_ptr& e : failures)
-    if (e) std::rethrow_exception(e);
   if (cut) return 0;
 
-  d.file->seek(end);
+  skipto(fd, end);
   std::int64_t total = 0;
   for (std::int64_t c : counts) total += c;
   return total;

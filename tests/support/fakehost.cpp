@@ -45,15 +45,16 @@ class FakeFile : public toollib::HostFile {
     return toollib::FileExtent{pos_, source_->size()};
   }
 
-  // In pieces of at most readsize, as reads are; once readatsleft are
-  // served the file seems to end there, as one cut short meanwhile would.
+  // In pieces of at most readsize, as reads are, and 0 at the end; once
+  // readatsleft are served the file seems to end there, as one cut short
+  // meanwhile would.
   std::size_t readat(std::uint64_t at, unsigned char* buf, std::size_t n) const override {
     std::lock_guard<std::mutex> hold(h_.lock);
     if (source_ == nullptr || !id_ || h_.readatsleft == 0) return 0;
-    if (at + n > source_->size()) throw toollib::HostError(name_ + ": read past the end");
+    if (at >= source_->size()) return 0;
     --h_.readatsleft;
     ++h_.readats;
-    std::size_t k = std::min(n, h_.readsize);
+    std::size_t k = std::min({n, h_.readsize, source_->size() - static_cast<std::size_t>(at)});
     std::copy_n(source_->data() + at, k, buf);
     return k;
   }

@@ -1,0 +1,210 @@
+#include "tools/find/relay.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tools/find/search.h"
+
+namespace findtool {
+
+unsigned char* Room::reserve(std::size_t n) {
+  if (n > room_) {
+    std::size_t room = std::max(n, room_ * 2);
+    auto bytes = std::make_unique_for_overwrite<unsigned char[]>(room);
+    if (size_ != 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    room_ = room;
+  }
+  return bytes_.get();
+}
+
+void Room::append(const unsigned char* first, const unsigned char* last) {
+  auto n = static_cast<std::size_t>(last - first);
+  if (n == 0) return;
+  std::memcpy(reserve(size_ + n) + size_, first, n);
+  size_ += n;
+}
+
+std::unique_ptr<Piece> Relay::start(const std::function<void(std::unique_ptr<Piece>)>& help) {
+  Lock lock(mutex_);
+  for (;;) {
+    if (next_ >= stop_) return nullptr;
+    if (!spare_.empty() || made_ < ring_.size()) break;
+    if (help && !handed_.empty()) {
+      std::unique_ptr<Piece> p = std::move(handed_.front());
+      handed_.pop_front();
+      lock.unlock();
+      help(std::move(p));
+      lock.lock();
+      continue;
+    }
+    changed_.wait(lock);
+  }
+  std::unique_ptr<Piece> p;
+  if (spare_.empty()) {
+    p = std::make_unique<Piece>();
+    spare_.reserve(ring_.size());  // so that recycling never allocates
+    ++made_;
+  } else {
+    p = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  p->k = next_++;
+  return p;
+}
+
+bool Relay::put(Piece& p, std::int64_t n, const unsigned char* first, const unsigned char* last) {
+  if (!p.writing) {
+    auto length = static_cast<std::size_t>(last - first);
+    if (p.held.size() + sizeof n + length <= held_) {
+      p.held.append(reinterpret_cast<const char*>(&n), sizeof n);
+      p.held.append(reinterpret_cast<const char*>(first), length);
+      return true;
+    }
+    Lock lock(mutex_);
+    changed_.wait(lock, [&] { return (turn_ == p.k && !writing_) || p.k >= stop_; });
+    if (p.k >= stop_) return false;
+    writing_ = p.writing = true;
+    lock.unlock();
+    if (!writeheld(p)) return false;
+  }
+  return write(base_ + n, first, last);
+}
+
+void Relay::finish(std::unique_ptr<Piece> p) {
+  Lock lock(mutex_);
+  if (p->k >= stop_) {
+    if (p->writing) writing_ = false;
+    recycle(std::move(p));
+    changed_.notify_all();
+    return;
+  }
+  if (p->writing) {
+    written(lock, std::move(p));
+  } else {
+    ring_[p->k % ring_.size()] = std::move(p);
+    if (writing_) return;  // the writer will come to it
+    writing_ = true;
+  }
+  drain(lock);
+}
+
+// Writes the pieces searched before their turn that are next in order.
+void Relay::drain(Lock& lock) {
+  while (turn_ < stop_ && ring_[turn_ % ring_.size()]) {
+    std::unique_ptr<Piece> p = std::move(ring_[turn_ % ring_.size()]);
+    lock.unlock();
+    bool whole = writeheld(*p);
+    lock.lock();
+    if (!whole) {
+      recycle(std::move(p));
+      break;
+    }
+    written(lock, std::move(p));
+  }
+  writing_ = false;
+  changed_.notify_all();
+}
+
+void Relay::written(Lock&, std::unique_ptr<Piece> p) {
+  base_ += p->lines;
+  after_ = std::max(after_, p->after);
+  ++turn_;
+  recycle(std::move(p));
+}
+
+void Relay::recycle(std::unique_ptr<Piece> p) {
+  p->held.clear();
+  p->input.resize(0);
+  p->lines = 0;
+  p->after = 0;
+  p->writing = false;
+  spare_.push_back(std::move(p));
+}
+
+void Relay::last(std::uint64_t k) {
+  Lock lock(mutex_);
+  stop_ = std::min(stop_, k + 1);
+  changed_.notify_all();
+}
+
+void Relay::fail(std::unique_ptr<Piece> p, std::exception_ptr e) {
+  Lock lock(mutex_);
+  std::uint64_t k = p ? p->k : next_;
+  if (k < failedat_) {
+    failure_ = e;
+    failedat_ = k;
+  }
+  stop_ = std::min(stop_, k);
+  if (p) {
+    if (p->writing) writing_ = false;
+    recycle(std::move(p));
+  }
+  changed_.notify_all();
+}
+
+void Relay::hand(std::unique_ptr<Piece> p) {
+  Lock lock(mutex_);
+  handed_.push_back(std::move(p));
+  changed_.notify_all();
+}
+
+std::unique_ptr<Piece> Relay::take() {
+  Lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return !handed_.empty() || closed_; });
+    if (handed_.empty()) return nullptr;
+    std::unique_ptr<Piece> p = std::move(handed_.front());
+    handed_.pop_front();
+    if (p->k < stop_) return p;
+    recycle(std::move(p));
+    changed_.notify_all();
+  }
+}
+
+void Relay::close() {
+  Lock lock(mutex_);
+  closed_ = true;
+  changed_.notify_all();
+}
+
+void Relay::rethrow() const {
+  if (broken_) std::rethrow_exception(broken_);
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+// The held lines of p, numbered on from the lines written before it.
+bool Relay::writeheld(Piece& p) {
+  const char* at = p.held.data();
+  const char* end = at + p.held.size();
+  while (at != end) {
+    std::int64_t n = 0;
+    std::memcpy(&n, at, sizeof n);
+    auto first = reinterpret_cast<const unsigned char*>(at + sizeof n);
+    auto last = static_cast<const unsigned char*>(
+                    std::memchr(first, '\n', static_cast<std::size_t>(end - at) - sizeof n)) +
+                1;
+    if (!write(base_ + n, first, last)) return false;
+    at = reinterpret_cast<const char*>(last);
+  }
+  p.held.clear();
+  return true;
+}
+
+// A failed write stops the search there: no piece from the writer's on is
+// wanted, and rethrow gives the failure.
+bool Relay::write(std::int64_t n, const unsigned char* first, const unsigned char* last) {
+  if (broken_) return false;
+  try {
+    putmatch(n, first, last);
+    return true;
+  } catch (...) {
+    broken_ = std::current_exception();
+  }
+  Lock lock(mutex_);
+  stop_ = std::min(stop_, turn_);
+  changed_.notify_all();
+  return false;
+}
+
+}  // namespace findtool

@@ -1,0 +1,112 @@
+// The output of a search on several threads: the pieces of the input are
+// searched in any order and written in theirs.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace findtool {
+
+// Bytes of one's own that grow on demand and keep their room; unlike a
+// vector's, what they grow by is not filled first.
+class Room {
+ public:
+  unsigned char* data() { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  // Room for at least n bytes, the first size() kept.
+  unsigned char* reserve(std::size_t n);
+  void resize(std::size_t n) { size_ = n; }  // n within the room reserved
+  void append(const unsigned char* first, const unsigned char* last);
+
+ private:
+  std::unique_ptr<unsigned char[]> bytes_;
+  std::size_t room_ = 0;
+  std::size_t size_ = 0;
+};
+
+// One piece of the input and its matches until they are written.
+struct Piece {
+  std::uint64_t k = 0;  // its place among the pieces
+  Room input;           // its lines, when its reader hands them over
+  // Each matching line not yet written: its number within the piece (eight
+  // bytes), then the line with its '\n'.
+  std::string held;
+  std::int64_t lines = 0;   // lines of the piece
+  std::uint64_t after = 0;  // of a regular file: the offset after its last line
+  bool writing = false;     // it has its turn and writes its lines itself
+};
+
+// Hands out the pieces and writes their matches in order. A piece searched
+// before its turn keeps its matches until the pieces before it are written;
+// one whose matches fill its room waits for its turn and writes the rest
+// itself. There are only so many pieces, each with a bounded room: a thread
+// that wants one while all are under way waits, and memory stays bounded.
+// Whoever writes is the only thread to write, so standard output is used by
+// one thread at a time.
+class Relay {
+ public:
+  Relay(std::size_t pieces, std::size_t held) : ring_(pieces), held_(held) {}
+
+  // The next piece, numbered in the order asked for; nullptr once no more
+  // are wanted. While all pieces are under way, help is given the pieces
+  // handed over, one at a time, to search (when it is set).
+  std::unique_ptr<Piece> start(const std::function<void(std::unique_ptr<Piece>)>& help = {});
+  // Writes or keeps matching line [first, last), number n within piece p;
+  // false when p is no longer wanted (a piece before it was the last).
+  bool put(Piece& p, std::int64_t n, const unsigned char* first, const unsigned char* last);
+  // Piece p is searched: writes what can be written.
+  void finish(std::unique_ptr<Piece> p);
+  // No piece after the k-th is wanted.
+  void last(std::uint64_t k);
+  // Searching or writing piece p failed: neither it nor any after it is
+  // written, and rethrow gives what it threw.
+  void fail(std::unique_ptr<Piece> p, std::exception_ptr e);
+
+  // A reader hands a piece over to be searched by whoever takes it.
+  void hand(std::unique_ptr<Piece> p);
+  // The next piece handed over; nullptr once close was called and none is left.
+  std::unique_ptr<Piece> take();
+  void close();
+
+  // Once every thread is done: the lines of the pieces written, where the
+  // last of them ends, and the first failure, thrown.
+  std::int64_t lines() const { return base_; }
+  std::uint64_t after() const { return after_; }
+  void rethrow() const;
+
+ private:
+  using Lock = std::unique_lock<std::mutex>;
+  void drain(Lock& lock);
+  void written(Lock& lock, std::unique_ptr<Piece> p);
+  void recycle(std::unique_ptr<Piece> p);
+  bool writeheld(Piece& p);
+  bool write(std::int64_t n, const unsigned char* first, const unsigned char* last);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<Piece>> ring_;  // pieces searched before their turn, at k % size
+  std::vector<std::unique_ptr<Piece>> spare_;
+  std::size_t made_ = 0;
+  std::size_t held_;
+  std::deque<std::unique_ptr<Piece>> handed_;
+  bool closed_ = false;
+  std::uint64_t next_ = 0;           // the number of the next piece started
+  std::uint64_t turn_ = 0;           // the piece to be written next
+  std::uint64_t stop_ = UINT64_MAX;  // the first piece not wanted
+  bool writing_ = false;             // a thread writes
+  std::int64_t base_ = 0;            // lines of the pieces written
+  std::uint64_t after_ = 0;
+  std::exception_ptr failure_;
+  std::uint64_t failedat_ = UINT64_MAX;
+  std::exception_ptr broken_;  // what writing threw, set by the writer
+};
+
+}  // namespace findtool

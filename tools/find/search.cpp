@@ -1,0 +1,263 @@
+#include "tools/find/search.h"
+
+#include <algorithm>
+#include <iterator>
+#include <new>
+#include <string>
+
+#include "library/streams.h"
+#include "tools/find/relay.h"
+
+namespace findtool {
+
+namespace {
+
+using toollib::HostFile;
+
+constexpr unsigned char NEWLINE = '\n';
+// Bytes a stretch's last line is first read on by when it runs past the
+// stretch; twice as many each further time.
+constexpr std::size_t LINE_READ = 1 << 12;
+
+const unsigned char* lastlineend(const unsigned char* first, const unsigned char* last) {
+  auto r = std::find(std::make_reverse_iterator(last), std::make_reverse_iterator(first), NEWLINE);
+  return r.base();  // first when there is none
+}
+
+// Reads n bytes of file from offset at into buf; fewer only at its end.
+std::size_t readfully(const HostFile& file, std::uint64_t at, unsigned char* buf, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    std::size_t k = file.readat(at + got, buf + got, n - got);
+    if (k == 0) break;
+    got += k;
+  }
+  return got;
+}
+
+// A searcher of a thread's own; nothing when there is no memory for it, and
+// the thread then does without.
+std::unique_ptr<Searcher> own(const Searcher& searcher) {
+  try {
+    return std::make_unique<Searcher>(searcher);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// Searches the lines [first, last) of piece p for the relay to write.
+void searchpiece(Searcher& searcher, Relay& relay, Piece& p, const unsigned char* first,
+                 const unsigned char* last) {
+  std::int64_t n = 0;
+  if (eachmatch(searcher, first, last, n,
+                [&](std::int64_t m, const unsigned char* start, const unsigned char* end) {
+                  return relay.put(p, m, start, end);
+                }))
+    p.lines = n;
+}
+
+// The part of a regular file from begin to the size it claims, in stretches
+// of equal length. Stretch k holds the lines that start in its bytes: the
+// first begins after the first line end at or after the byte before it, and
+// the last runs on past it to its line end.
+struct Stretches {
+  const HostFile& file;
+  std::uint64_t begin;
+  std::uint64_t end;
+  std::size_t length;
+
+  std::uint64_t count() const { return (end - begin + length - 1) / length; }
+};
+
+// Reads stretch p.k into room and searches its lines. Where the file ends
+// (earlier than it claimed, when it was cut meanwhile) the stretch is the
+// last one searched, and its last line, when it has no line end, is left
+// to be read on after the stretches.
+void searchstretch(const Stretches& st, Searcher& searcher, Relay& relay, Room& room, Piece& p) {
+  const std::uint64_t a = st.begin + p.k * st.length;
+  const std::uint64_t b = std::min<std::uint64_t>(a + st.length, st.end);
+  const std::uint64_t from = p.k == 0 ? a : a - 1;  // the byte before says whether a line starts at a
+  auto want = static_cast<std::size_t>(b - from);
+  std::size_t got = readfully(st.file, from, room.reserve(want), want);
+  room.resize(got);
+  bool ended = got < want;
+  const unsigned char* data = room.data();
+  std::size_t start = 0;  // of the first line
+  if (p.k != 0) {
+    auto nl = static_cast<const unsigned char*>(std::memchr(data, NEWLINE, got));
+    start = nl == nullptr ? got : static_cast<std::size_t>(nl + 1 - data);
+  }
+  // A line that starts in the stretch and runs on past it is read to its end.
+  std::size_t more = LINE_READ;
+  while (!ended && start < got && data[room.size() - 1] != NEWLINE) {
+    std::size_t size = room.size();
+    unsigned char* to = room.reserve(size + more) + size;
+    std::size_t k = readfully(st.file, from + size, to, more);
+    ended = k < more;
+    auto nl = static_cast<const unsigned char*>(std::memchr(to, NEWLINE, k));
+    room.resize(nl != nullptr ? static_cast<std::size_t>(nl + 1 - room.data()) : size + k);
+    data = room.data();
+    if (nl != nullptr) ended = false;
+    more *= 2;
+  }
+  if (ended) relay.last(p.k);
+  const unsigned char* first = data + start;
+  const unsigned char* last = lastlineend(first, data + room.size());
+  if (first == last) return;
+  p.after = from + static_cast<std::uint64_t>(last - data);
+  searchpiece(searcher, relay, p, first, last);
+}
+
+// Searches the stretches on up to threads threads, and leaves standard
+// input's reading after the last line they held; n is left at its number.
+void searchstretches(const Searcher& proto, const Stretches& st, unsigned threads,
+                     const Pieces& pieces, std::int64_t& n) {
+  auto count = st.count();
+  threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, count));
+  Relay relay(2 * threads, pieces.held);
+  relay.last(count - 1);
+  toollib::onthreads(threads, [&](unsigned) {
+    std::unique_ptr<Searcher> searcher = own(proto);
+    Room room;
+    try {
+      if (searcher) room.reserve(st.length + LINE_READ);
+    } catch (const std::bad_alloc&) {
+      searcher.reset();
+    }
+    if (!searcher) return;  // one searcher fewer
+    while (std::unique_ptr<Piece> p = relay.start()) {
+      try {
+        searchstretch(st, *searcher, relay, room, *p);
+        relay.finish(std::move(p));
+      } catch (...) {
+        relay.fail(std::move(p), std::current_exception());
+      }
+    }
+  });
+  relay.rethrow();
+  n = relay.lines();
+  toollib::skipto(toollib::FD_STDIN, std::max(relay.after(), st.begin));
+}
+
+// Fills room with the next whole lines of standard input, the carried bytes
+// first, until it holds size bytes or more, and carries the bytes after the
+// last line end on; false at the end of the input, every line then whole.
+bool fillblock(Room& room, std::string& carried, std::size_t size) {
+  room.resize(0);
+  auto c = reinterpret_cast<const unsigned char*>(carried.data());
+  room.append(c, c + carried.size());
+  for (;;) {
+    while (room.size() < size) {
+      std::span<const unsigned char> run = toollib::getrun(toollib::FD_STDIN);
+      if (run.empty()) return false;
+      room.append(run.data(), run.data() + run.size());
+    }
+    const unsigned char* end = room.data() + room.size();
+    const unsigned char* cut = lastlineend(room.data(), end);
+    if (cut != room.data()) {
+      carried.assign(cut, end);
+      room.resize(static_cast<std::size_t>(cut - room.data()));
+      return true;
+    }
+    size = room.size() * 2;  // a line longer than the block: read on
+  }
+}
+
+// Searches a pipe by blocks: the calling thread reads them and hands them
+// to the searchers, and searches one itself while every piece is under way.
+// A pipe that ends within its first block is searched alone.
+void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, std::int64_t& n) {
+  Room first;
+  std::string carried;
+  if (!fillblock(first, carried, pieces.block)) {
+    eachmatch(searcher, first.data(), first.data() + first.size(), n,
+              [](std::int64_t m, const unsigned char* start, const unsigned char* end) {
+                putmatch(m, start, end);
+                return true;
+              });
+    return;
+  }
+  Relay relay(threads + 2, pieces.held);
+  auto search = [&relay](Searcher& s, std::unique_ptr<Piece> p) {
+    try {
+      searchpiece(s, relay, *p, p->input.data(), p->input.data() + p->input.size());
+      relay.finish(std::move(p));
+    } catch (...) {
+      relay.fail(std::move(p), std::current_exception());
+    }
+  };
+  toollib::onthreads(threads, [&](unsigned k) {
+    if (k != 0) {
+      if (std::unique_ptr<Searcher> s = own(searcher))
+        while (std::unique_ptr<Piece> p = relay.take()) search(*s, std::move(p));
+      return;
+    }
+    auto help = [&](std::unique_ptr<Piece> p) { search(searcher, std::move(p)); };
+    std::unique_ptr<Piece> p;
+    try {
+      p = relay.start();
+      p->input = std::move(first);
+      for (bool more = true;;) {
+        relay.hand(std::move(p));
+        if (!more) break;
+        p = relay.start(help);
+        if (!p) break;
+        more = fillblock(p->input, carried, pieces.block);
+      }
+    } catch (...) {
+      relay.fail(std::move(p), std::current_exception());
+    }
+    relay.close();
+    while (std::unique_ptr<Piece> q = relay.take()) help(std::move(q));
+  });
+  relay.rethrow();
+  n = relay.lines();
+}
+
+}  // namespace
+
+void putmatch(std::int64_t n, const unsigned char* start, const unsigned char* end) {
+  toollib::putdec(n, 3);
+  toollib::putc(':');
+  toollib::putrun({start, end}, toollib::FD_STDOUT);
+}
+
+// The whole lines of each run are searched where they lie; a line that runs
+// on past a run is completed from the input and searched on its own.
+void searchalone(Searcher& searcher, std::int64_t& n) {
+  auto put = [](std::int64_t m, const unsigned char* start, const unsigned char* end) {
+    putmatch(m, start, end);
+    return true;
+  };
+  std::string pending;  // a line that goes on past the run
+  for (auto run = toollib::getrun(toollib::FD_STDIN); !run.empty();
+       run = toollib::getrun(toollib::FD_STDIN)) {
+    const unsigned char* first = run.data();
+    const unsigned char* last = first + run.size();
+    const unsigned char* cut = lastlineend(first, last);
+    eachmatch(searcher, first, cut, n, put);
+    if (cut == last) continue;
+    // A run that stops inside a line is followed by more of it, or by the
+    // LINE_END supplied after a last line without one.
+    pending.assign(cut, last);
+    toollib::getlinebytes(pending, toollib::FD_STDIN);
+    auto line = reinterpret_cast<const unsigned char*>(pending.data());
+    eachmatch(searcher, line, line + pending.size(), n, put);
+  }
+}
+
+void search(Searcher& searcher, unsigned threads, const Pieces& pieces) {
+  std::int64_t n = 0;
+  if (threads > 1) {
+    toollib::FileExtent extent;
+    if (const HostFile* file = toollib::stretchable(toollib::FD_STDIN, extent)) {
+      Stretches st{*file, extent.offset, extent.size, pieces.stretch};
+      if (st.end > st.begin && st.count() >= 2) searchstretches(searcher, st, threads, pieces, n);
+    } else {
+      searchblocks(searcher, threads, pieces, n);
+    }
+  }
+  searchalone(searcher, n);
+}
+
+}  // namespace findtool
