@@ -39,10 +39,11 @@ class FakeFile : public toollib::HostFile {
     return window;
   }
 
-  // Regular files only; none claims more than it holds.
+  // Regular files only; none claims more than it holds, but one may claim
+  // less (grown), as a file that grows while it is read does.
   std::optional<toollib::FileExtent> extent() const override {
     if (source_ == nullptr || !id_) return std::nullopt;
-    return toollib::FileExtent{pos_, source_->size()};
+    return toollib::FileExtent{pos_, source_->size() - std::min(h_.grown, source_->size())};
   }
 
   // In pieces of at most readsize, as reads are, and 0 at the end; once

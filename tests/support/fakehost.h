@@ -34,6 +34,7 @@ class FakeHost : public toollib::Host {
   bool nomap = false;                        // regular files are read, not mapped
   std::size_t readats = 0;                   // positional reads (readat) served
   std::size_t readatsleft = SIZE_MAX;        // positional reads served before the file seems cut
+  std::size_t grown = 0;                     // bytes a regular file holds beyond the size it claims
   std::size_t writes = 0;                    // write requests served
   bool fullout = false;                      // standard output fails every write
   std::set<std::string> refused;             // names that can be neither opened nor created

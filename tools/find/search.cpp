@@ -178,6 +178,7 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
     return;
   }
   Relay relay(threads + 2, pieces.held);
+  const Searcher proto = searcher;  // the searchers copy it while the reader uses its own
   auto search = [&relay](Searcher& s, std::unique_ptr<Piece> p) {
     try {
       searchpiece(s, relay, *p, p->input.data(), p->input.data() + p->input.size());
@@ -188,7 +189,7 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
   };
   toollib::onthreads(threads, [&](unsigned k) {
     if (k != 0) {
-      if (std::unique_ptr<Searcher> s = own(searcher))
+      if (std::unique_ptr<Searcher> s = own(proto))
         while (std::unique_ptr<Piece> p = relay.take()) search(*s, std::move(p));
       return;
     }
