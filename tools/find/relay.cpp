@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "library/streams.h"
+#include "library/utils.h"
 #include "tools/find/search.h"
 
 namespace findtool {
@@ -53,11 +56,27 @@ std::unique_ptr<Piece> Relay::start(const std::function<void(std::unique_ptr<Pie
   return p;
 }
 
+bool Relay::counted(Piece& p) {
+  Lock lock(mutex_);
+  counts_[p.k % ring_.size()] = p.lines;
+  for (std::size_t slot; based_ < next_ && counts_[slot = based_ % ring_.size()] >= 0; ++based_) {
+    bases_[slot] = nextbase_;
+    nextbase_ += std::exchange(counts_[slot], -1);
+  }
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return based_ > p.k || p.k >= stop_; });
+  if (p.k >= stop_) return false;
+  p.base = bases_[p.k % ring_.size()];
+  return true;
+}
+
 bool Relay::put(Piece& p, std::int64_t n, const unsigned char* first, const unsigned char* last) {
   if (!p.writing) {
     auto length = static_cast<std::size_t>(last - first);
-    if (p.held.size() + sizeof n + length <= held_) {
-      p.held.append(reinterpret_cast<const char*>(&n), sizeof n);
+    if (p.held.size() + toollib::DECIMAL_ROOM + 1 + length <= held_) {
+      char number[toollib::DECIMAL_ROOM];
+      p.held.append(number, toollib::decimal(n, NUMBER_WIDTH, number));
+      p.held += ':';
       p.held.append(reinterpret_cast<const char*>(first), length);
       return true;
     }
@@ -68,7 +87,7 @@ bool Relay::put(Piece& p, std::int64_t n, const unsigned char* first, const unsi
     lock.unlock();
     if (!writeheld(p)) return false;
   }
-  return write(base_ + n, first, last);
+  return write([&] { putmatch(n, first, last); });
 }
 
 void Relay::finish(std::unique_ptr<Piece> p) {
@@ -107,7 +126,7 @@ void Relay::drain(Lock& lock) {
 }
 
 void Relay::written(Lock&, std::unique_ptr<Piece> p) {
-  base_ += p->lines;
+  lines_ += p->lines;
   after_ = std::max(after_, p->after);
   ++turn_;
   recycle(std::move(p));
@@ -173,30 +192,19 @@ void Relay::rethrow() const {
   if (failure_) std::rethrow_exception(failure_);
 }
 
-// The held lines of p, numbered on from the lines written before it.
 bool Relay::writeheld(Piece& p) {
-  const char* at = p.held.data();
-  const char* end = at + p.held.size();
-  while (at != end) {
-    std::int64_t n = 0;
-    std::memcpy(&n, at, sizeof n);
-    auto first = reinterpret_cast<const unsigned char*>(at + sizeof n);
-    auto last = static_cast<const unsigned char*>(
-                    std::memchr(first, '\n', static_cast<std::size_t>(end - at) - sizeof n)) +
-                1;
-    if (!write(base_ + n, first, last)) return false;
-    at = reinterpret_cast<const char*>(last);
-  }
+  auto bytes = reinterpret_cast<const unsigned char*>(p.held.data());
+  if (!write([&] { toollib::putrun({bytes, p.held.size()}, toollib::FD_STDOUT); })) return false;
   p.held.clear();
   return true;
 }
 
 // A failed write stops the search there: no piece from the writer's on is
 // wanted, and rethrow gives the failure.
-bool Relay::write(std::int64_t n, const unsigned char* first, const unsigned char* last) {
+bool Relay::write(const std::function<void()>& put) {
   if (broken_) return false;
   try {
-    putmatch(n, first, last);
+    put();
     return true;
   } catch (...) {
     broken_ = std::current_exception();

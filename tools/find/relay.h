@@ -34,33 +34,39 @@ class Room {
 
 // One piece of the input and its matches until they are written.
 struct Piece {
-  std::uint64_t k = 0;  // its place among the pieces
-  Room input;           // its lines, when its reader hands them over
-  // Each matching line not yet written: its number within the piece (eight
-  // bytes), then the line with its '\n'.
-  std::string held;
+  std::uint64_t k = 0;      // its place among the pieces
+  Room input;               // its lines, when its reader hands them over
+  std::string held;         // its matching lines not yet written, as they are to be
   std::int64_t lines = 0;   // lines of the piece
+  std::int64_t base = 0;    // lines before it
   std::uint64_t after = 0;  // of a regular file: the offset after its last line
   bool writing = false;     // it has its turn and writes its lines itself
 };
 
-// Hands out the pieces and writes their matches in order. A piece searched
-// before its turn keeps its matches until the pieces before it are written;
-// one whose matches fill its room waits for its turn and writes the rest
-// itself. There are only so many pieces, each with a bounded room: a thread
-// that wants one while all are under way waits, and memory stays bounded.
-// Whoever writes is the only thread to write, so standard output is used by
-// one thread at a time.
+// Hands out the pieces and writes their matches in order. Each piece tells
+// its lines before it is searched, so that the lines before it are known
+// when its first match is, and the searcher numbers and writes out its
+// matches in place. A piece searched before its turn keeps them until the
+// pieces before it are written; one whose matches fill its room waits for
+// its turn and writes the rest itself. There are only so many pieces, each
+// with a bounded room: a thread that wants one while all are under way
+// waits, and memory stays bounded. Whoever writes is the only thread to
+// write, so standard output is used by one thread at a time.
 class Relay {
  public:
-  Relay(std::size_t pieces, std::size_t held) : ring_(pieces), held_(held) {}
+  Relay(std::size_t pieces, std::size_t held)
+      : ring_(pieces), counts_(pieces, -1), bases_(pieces), held_(held) {}
 
   // The next piece, numbered in the order asked for; nullptr once no more
   // are wanted. While all pieces are under way, help is given the pieces
   // handed over, one at a time, to search (when it is set).
   std::unique_ptr<Piece> start(const std::function<void(std::unique_ptr<Piece>)>& help = {});
-  // Writes or keeps matching line [first, last), number n within piece p;
-  // false when p is no longer wanted (a piece before it was the last).
+  // Piece p holds p.lines lines: waits until the lines before it are known
+  // and sets p.base to them; false when p is no longer wanted (a piece
+  // before it was the last, or failed).
+  bool counted(Piece& p);
+  // Writes or keeps matching line [first, last), number n, of piece p;
+  // false when p is no longer wanted.
   bool put(Piece& p, std::int64_t n, const unsigned char* first, const unsigned char* last);
   // Piece p is searched: writes what can be written.
   void finish(std::unique_ptr<Piece> p);
@@ -78,7 +84,7 @@ class Relay {
 
   // Once every thread is done: the lines of the pieces written, where the
   // last of them ends, and the first failure, thrown.
-  std::int64_t lines() const { return base_; }
+  std::int64_t lines() const { return lines_; }
   std::uint64_t after() const { return after_; }
   void rethrow() const;
 
@@ -88,11 +94,17 @@ class Relay {
   void written(Lock& lock, std::unique_ptr<Piece> p);
   void recycle(std::unique_ptr<Piece> p);
   bool writeheld(Piece& p);
-  bool write(std::int64_t n, const unsigned char* first, const unsigned char* last);
+  bool write(const std::function<void()>& put);
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::unique_ptr<Piece>> ring_;  // pieces searched before their turn, at k % size
+  // The lines of the pieces counted ahead of the first whose base is not
+  // known (-1 for one not counted yet), and the bases found, at k % size.
+  std::vector<std::int64_t> counts_;
+  std::vector<std::int64_t> bases_;
+  std::uint64_t based_ = 0;     // pieces whose base is known
+  std::int64_t nextbase_ = 0;   // the base of the next of them
   std::vector<std::unique_ptr<Piece>> spare_;
   std::size_t made_ = 0;
   std::size_t held_;
@@ -102,7 +114,7 @@ class Relay {
   std::uint64_t turn_ = 0;           // the piece to be written next
   std::uint64_t stop_ = UINT64_MAX;  // the first piece not wanted
   bool writing_ = false;             // a thread writes
-  std::int64_t base_ = 0;            // lines of the pieces written
+  std::int64_t lines_ = 0;           // lines of the pieces written
   std::uint64_t after_ = 0;
   std::exception_ptr failure_;
   std::uint64_t failedat_ = UINT64_MAX;

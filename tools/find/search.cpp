@@ -45,15 +45,17 @@ std::unique_ptr<Searcher> own(const Searcher& searcher) {
   }
 }
 
-// Searches the lines [first, last) of piece p for the relay to write.
+// Searches the lines [first, last) of piece p for the relay to write,
+// once the lines before them are known.
 void searchpiece(Searcher& searcher, Relay& relay, Piece& p, const unsigned char* first,
                  const unsigned char* last) {
-  std::int64_t n = 0;
-  if (eachmatch(searcher, first, last, n,
-                [&](std::int64_t m, const unsigned char* start, const unsigned char* end) {
-                  return relay.put(p, m, start, end);
-                }))
-    p.lines = n;
+  p.lines = toollib::lineends({first, last});
+  if (!relay.counted(p)) return;
+  std::int64_t n = p.base;
+  eachmatch(searcher, first, last, n,
+            [&](std::int64_t m, const unsigned char* start, const unsigned char* end) {
+              return relay.put(p, m, start, end);
+            });
 }
 
 // The part of a regular file from begin to the size it claims, in stretches
@@ -97,14 +99,12 @@ void searchstretch(const Stretches& st, Searcher& searcher, Relay& relay, Room& 
     auto nl = static_cast<const unsigned char*>(std::memchr(to, NEWLINE, k));
     room.resize(nl != nullptr ? static_cast<std::size_t>(nl + 1 - room.data()) : size + k);
     data = room.data();
-    if (nl != nullptr) ended = false;
     more *= 2;
   }
   if (ended) relay.last(p.k);
   const unsigned char* first = data + start;
   const unsigned char* last = lastlineend(first, data + room.size());
-  if (first == last) return;
-  p.after = from + static_cast<std::uint64_t>(last - data);
+  if (first != last) p.after = from + static_cast<std::uint64_t>(last - data);
   searchpiece(searcher, relay, p, first, last);
 }
 
@@ -218,7 +218,7 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
 }  // namespace
 
 void putmatch(std::int64_t n, const unsigned char* start, const unsigned char* end) {
-  toollib::putdec(n, 3);
+  toollib::putdec(n, NUMBER_WIDTH);
   toollib::putc(':');
   toollib::putrun({start, end}, toollib::FD_STDOUT);
 }

@@ -19,9 +19,12 @@ namespace findtool {
 // Sizes of the pieces a search on several threads cuts its input into.
 // Tests make them small, so that a short text meets every edge of them.
 struct Pieces {
-  std::size_t stretch = 1 << 18;  // bytes of a regular file a thread reads and searches at once
-  std::size_t block = 1 << 18;    // bytes of a pipe the reader hands to a searcher at once
-  std::size_t held = 1 << 17;     // bytes of matches a piece keeps until its turn to be written
+  std::size_t stretch = 1 << 17;  // bytes of a regular file a thread reads and searches at once
+  std::size_t block = 1 << 17;    // bytes of a pipe the reader hands to a searcher at once
+  // Bytes of matches, numbered, a piece keeps until its turn to be written:
+  // more than its own bytes, so that a piece most of whose lines match
+  // need not wait.
+  std::size_t held = 3 << 16;
 };
 
 // Writes the lines of standard input that hold a match, each numbered by
@@ -54,6 +57,9 @@ bool eachmatch(Searcher& searcher, const unsigned char* first, const unsigned ch
     first = end;
   }
 }
+
+// Numbers are right-aligned in this many columns.
+inline constexpr int NUMBER_WIDTH = 3;
 
 // Writes line [start, end), number n, to standard output.
 void putmatch(std::int64_t n, const unsigned char* start, const unsigned char* end);
