@@ -13,7 +13,8 @@ namespace findtool {
 unsigned char* Room::reserve(std::size_t n) {
   if (n > room_) {
     std::size_t room = std::max(n, room_ * 2);
-    auto bytes = std::make_unique_for_overwrite<unsigned char[]>(room);
+    std::unique_ptr<unsigned char[], Free> bytes(
+        static_cast<unsigned char*>(::operator new[](room, std::align_val_t{ALIGN})));
     if (size_ != 0) std::memcpy(bytes.get(), bytes_.get(), size_);
     bytes_ = std::move(bytes);
     room_ = room;
@@ -33,15 +34,15 @@ std::unique_ptr<Piece> Relay::start(const std::function<void(std::unique_ptr<Pie
   for (;;) {
     if (next_ >= stop_) return nullptr;
     if (!spare_.empty() || made_ < ring_.size()) break;
-    if (help && !handed_.empty()) {
-      std::unique_ptr<Piece> p = std::move(handed_.front());
-      handed_.pop_front();
+    if (help && !queue_.empty()) {
+      std::unique_ptr<Piece> p = std::move(queue_.front());
+      queue_.pop_front();
       lock.unlock();
       help(std::move(p));
       lock.lock();
       continue;
     }
-    changed_.wait(lock);
+    spared_.wait(lock);
   }
   std::unique_ptr<Piece> p;
   if (spare_.empty()) {
@@ -56,15 +57,22 @@ std::unique_ptr<Piece> Relay::start(const std::function<void(std::unique_ptr<Pie
   return p;
 }
 
-bool Relay::counted(Piece& p) {
+void Relay::counted(const Piece& p) {
   Lock lock(mutex_);
   counts_[p.k % ring_.size()] = p.lines;
+  std::uint64_t before = based_;
   for (std::size_t slot; based_ < next_ && counts_[slot = based_ % ring_.size()] >= 0; ++based_) {
     bases_[slot] = nextbase_;
     nextbase_ += std::exchange(counts_[slot], -1);
   }
-  changed_.notify_all();
-  changed_.wait(lock, [&] { return based_ > p.k || p.k >= stop_; });
+  if (based_ != before) ordered();
+}
+
+bool Relay::based(Piece& p) {
+  Lock lock(mutex_);
+  ++waiting_;
+  ordered_.wait(lock, [&] { return based_ > p.k || p.k >= stop_; });
+  --waiting_;
   if (p.k >= stop_) return false;
   p.base = bases_[p.k % ring_.size()];
   return true;
@@ -81,7 +89,9 @@ bool Relay::put(Piece& p, std::int64_t n, const unsigned char* first, const unsi
       return true;
     }
     Lock lock(mutex_);
-    changed_.wait(lock, [&] { return (turn_ == p.k && !writing_) || p.k >= stop_; });
+    ++waiting_;
+    ordered_.wait(lock, [&] { return (turn_ == p.k && !writing_) || p.k >= stop_; });
+    --waiting_;
     if (p.k >= stop_) return false;
     writing_ = p.writing = true;
     lock.unlock();
@@ -93,13 +103,15 @@ bool Relay::put(Piece& p, std::int64_t n, const unsigned char* first, const unsi
 void Relay::finish(std::unique_ptr<Piece> p) {
   Lock lock(mutex_);
   if (p->k >= stop_) {
-    if (p->writing) writing_ = false;
+    if (p->writing) {
+      writing_ = false;
+      ordered();
+    }
     recycle(std::move(p));
-    changed_.notify_all();
     return;
   }
   if (p->writing) {
-    written(lock, std::move(p));
+    written(std::move(p));
   } else {
     ring_[p->k % ring_.size()] = std::move(p);
     if (writing_) return;  // the writer will come to it
@@ -119,13 +131,13 @@ void Relay::drain(Lock& lock) {
       recycle(std::move(p));
       break;
     }
-    written(lock, std::move(p));
+    written(std::move(p));
   }
   writing_ = false;
-  changed_.notify_all();
+  ordered();
 }
 
-void Relay::written(Lock&, std::unique_ptr<Piece> p) {
+void Relay::written(std::unique_ptr<Piece> p) {
   lines_ += p->lines;
   after_ = std::max(after_, p->after);
   ++turn_;
@@ -136,15 +148,30 @@ void Relay::recycle(std::unique_ptr<Piece> p) {
   p->held.clear();
   p->input.resize(0);
   p->lines = 0;
+  p->base = 0;
   p->after = 0;
   p->writing = false;
   spare_.push_back(std::move(p));
+  spared_.notify_one();
+}
+
+// Wakes the threads that wait for a base or a turn; called with the lock held.
+void Relay::ordered() {
+  if (waiting_ > 0) ordered_.notify_all();
+}
+
+// No piece from the k-th on is wanted; called with the lock held.
+void Relay::stop(std::uint64_t k) {
+  if (k >= stop_) return;
+  stop_ = k;
+  spared_.notify_all();
+  handed_.notify_all();
+  ordered_.notify_all();
 }
 
 void Relay::last(std::uint64_t k) {
   Lock lock(mutex_);
-  stop_ = std::min(stop_, k + 1);
-  changed_.notify_all();
+  stop(k + 1);
 }
 
 void Relay::fail(std::unique_ptr<Piece> p, std::exception_ptr e) {
@@ -154,37 +181,38 @@ void Relay::fail(std::unique_ptr<Piece> p, std::exception_ptr e) {
     failure_ = e;
     failedat_ = k;
   }
-  stop_ = std::min(stop_, k);
+  stop(k);
   if (p) {
-    if (p->writing) writing_ = false;
+    if (p->writing) {
+      writing_ = false;
+      ordered();
+    }
     recycle(std::move(p));
   }
-  changed_.notify_all();
 }
 
 void Relay::hand(std::unique_ptr<Piece> p) {
   Lock lock(mutex_);
-  handed_.push_back(std::move(p));
-  changed_.notify_all();
+  queue_.push_back(std::move(p));
+  handed_.notify_one();
 }
 
 std::unique_ptr<Piece> Relay::take() {
   Lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return !handed_.empty() || closed_; });
-    if (handed_.empty()) return nullptr;
-    std::unique_ptr<Piece> p = std::move(handed_.front());
-    handed_.pop_front();
+    handed_.wait(lock, [&] { return !queue_.empty() || closed_; });
+    if (queue_.empty()) return nullptr;
+    std::unique_ptr<Piece> p = std::move(queue_.front());
+    queue_.pop_front();
     if (p->k < stop_) return p;
     recycle(std::move(p));
-    changed_.notify_all();
   }
 }
 
 void Relay::close() {
   Lock lock(mutex_);
   closed_ = true;
-  changed_.notify_all();
+  handed_.notify_all();
 }
 
 void Relay::rethrow() const {
@@ -210,8 +238,7 @@ bool Relay::write(const std::function<void()>& put) {
     broken_ = std::current_exception();
   }
   Lock lock(mutex_);
-  stop_ = std::min(stop_, turn_);
-  changed_.notify_all();
+  stop(turn_);
   return false;
 }
 

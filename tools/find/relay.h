@@ -10,15 +10,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace findtool {
 
-// Bytes of one's own that grow on demand and keep their room; unlike a
-// vector's, what they grow by is not filled first.
+// Bytes of one's own that grow on demand and keep their room. Unlike a
+// vector's, what they grow by is not filled first, and they start on a
+// cache line.
 class Room {
  public:
+  static constexpr std::size_t ALIGN = 64;
   unsigned char* data() { return bytes_.get(); }
   std::size_t size() const { return size_; }
   // Room for at least n bytes, the first size() kept.
@@ -27,7 +30,10 @@ class Room {
   void append(const unsigned char* first, const unsigned char* last);
 
  private:
-  std::unique_ptr<unsigned char[]> bytes_;
+  struct Free {
+    void operator()(unsigned char* p) const { ::operator delete[](p, std::align_val_t{ALIGN}); }
+  };
+  std::unique_ptr<unsigned char[], Free> bytes_;
   std::size_t room_ = 0;
   std::size_t size_ = 0;
 };
@@ -44,14 +50,16 @@ struct Piece {
 };
 
 // Hands out the pieces and writes their matches in order. Each piece tells
-// its lines before it is searched, so that the lines before it are known
-// when its first match is, and the searcher numbers and writes out its
-// matches in place. A piece searched before its turn keeps them until the
-// pieces before it are written; one whose matches fill its room waits for
-// its turn and writes the rest itself. There are only so many pieces, each
-// with a bounded room: a thread that wants one while all are under way
-// waits, and memory stays bounded. Whoever writes is the only thread to
-// write, so standard output is used by one thread at a time.
+// its lines as soon as it has them, so that the lines before a piece are
+// known by the time its searcher has found matches to number; the searcher
+// then numbers and writes out its matches itself. A piece searched before
+// its turn keeps them until the pieces before it are written; one whose
+// matches fill its room waits for its turn and writes the rest itself.
+// There are only so many pieces, each with a bounded room: a thread that
+// wants one while all are under way waits, and memory stays bounded.
+// Whoever writes is the only thread to write, so standard output is used by
+// one thread at a time. Each kind of waiting has its own condition, and a
+// thread is woken only for what it waits for.
 class Relay {
  public:
   Relay(std::size_t pieces, std::size_t held)
@@ -61,12 +69,14 @@ class Relay {
   // are wanted. While all pieces are under way, help is given the pieces
   // handed over, one at a time, to search (when it is set).
   std::unique_ptr<Piece> start(const std::function<void(std::unique_ptr<Piece>)>& help = {});
-  // Piece p holds p.lines lines: waits until the lines before it are known
-  // and sets p.base to them; false when p is no longer wanted (a piece
-  // before it was the last, or failed).
-  bool counted(Piece& p);
-  // Writes or keeps matching line [first, last), number n, of piece p;
-  // false when p is no longer wanted.
+  // Piece p holds p.lines lines.
+  void counted(const Piece& p);
+  // Waits until the lines before piece p are known and sets p.base to
+  // them; false when p is no longer wanted (a piece before it was the last,
+  // or failed).
+  bool based(Piece& p);
+  // Writes or keeps matching line [first, last), number n, of piece p, once
+  // p is based; false when p is no longer wanted.
   bool put(Piece& p, std::int64_t n, const unsigned char* first, const unsigned char* last);
   // Piece p is searched: writes what can be written.
   void finish(std::unique_ptr<Piece> p);
@@ -91,24 +101,29 @@ class Relay {
  private:
   using Lock = std::unique_lock<std::mutex>;
   void drain(Lock& lock);
-  void written(Lock& lock, std::unique_ptr<Piece> p);
+  void written(std::unique_ptr<Piece> p);
   void recycle(std::unique_ptr<Piece> p);
+  void stop(std::uint64_t k);
+  void ordered();
   bool writeheld(Piece& p);
   bool write(const std::function<void()>& put);
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable spared_;   // a piece is spare, or none is wanted any more
+  std::condition_variable handed_;   // a piece is handed over, or none will be
+  std::condition_variable ordered_;  // a base is known, the turn has moved, or a piece is unwanted
+  int waiting_ = 0;                  // threads waiting for ordered_
   std::vector<std::unique_ptr<Piece>> ring_;  // pieces searched before their turn, at k % size
   // The lines of the pieces counted ahead of the first whose base is not
   // known (-1 for one not counted yet), and the bases found, at k % size.
   std::vector<std::int64_t> counts_;
   std::vector<std::int64_t> bases_;
-  std::uint64_t based_ = 0;     // pieces whose base is known
-  std::int64_t nextbase_ = 0;   // the base of the next of them
+  std::uint64_t based_ = 0;    // pieces whose base is known
+  std::int64_t nextbase_ = 0;  // the base of the next of them
   std::vector<std::unique_ptr<Piece>> spare_;
   std::size_t made_ = 0;
   std::size_t held_;
-  std::deque<std::unique_ptr<Piece>> handed_;
+  std::deque<std::unique_ptr<Piece>> queue_;  // handed over, not yet taken
   bool closed_ = false;
   std::uint64_t next_ = 0;           // the number of the next piece started
   std::uint64_t turn_ = 0;           // the piece to be written next

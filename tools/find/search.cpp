@@ -35,27 +35,66 @@ std::size_t readfully(const HostFile& file, std::uint64_t at, unsigned char* buf
   return got;
 }
 
-// A searcher of a thread's own; nothing when there is no memory for it, and
-// the thread then does without.
-std::unique_ptr<Searcher> own(const Searcher& searcher) {
+// A match found before the lines before its piece are known.
+struct Found {
+  std::int64_t n;  // its number within the piece
+  const unsigned char* start;
+  const unsigned char* end;
+};
+// Matches a piece finds before it waits for the lines before it.
+constexpr std::size_t EARLY = 64;
+
+// What a thread searches with, of its own.
+struct Searching {
+  explicit Searching(const Searcher& s) : searcher(s) { early.reserve(EARLY); }
+  Searcher searcher;
+  Room room;                 // a stretch read
+  std::vector<Found> early;  // never more than EARLY
+};
+
+// A thread's own means of searching; nothing when there is no memory for
+// them, and the thread then does without.
+std::unique_ptr<Searching> own(const Searcher& searcher, std::size_t room) {
   try {
-    return std::make_unique<Searcher>(searcher);
+    auto s = std::make_unique<Searching>(searcher);
+    s->room.reserve(room);
+    return s;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
 }
 
-// Searches the lines [first, last) of piece p for the relay to write,
-// once the lines before them are known.
-void searchpiece(Searcher& searcher, Relay& relay, Piece& p, const unsigned char* first,
+// Searches the lines [first, last) of piece p, whose lines are counted, for
+// the relay to write. The first matches are kept aside until the lines
+// before the piece are known, which by then they almost always are; a piece
+// without matches need not know them.
+void searchpiece(Searching& s, Relay& relay, Piece& p, const unsigned char* first,
                  const unsigned char* last) {
+  s.early.clear();
+  bool based = false;
+  auto numbered = [&] {
+    if (!relay.based(p)) return false;
+    based = true;
+    for (const Found& f : s.early)
+      if (!relay.put(p, p.base + f.n, f.start, f.end)) return false;
+    return true;
+  };
+  std::int64_t n = 0;
+  bool whole = eachmatch(s.searcher, first, last, n,
+                         [&](std::int64_t m, const unsigned char* start, const unsigned char* end) {
+                           if (!based && s.early.size() < EARLY) {
+                             s.early.push_back({m, start, end});
+                             return true;
+                           }
+                           return (based || numbered()) && relay.put(p, p.base + m, start, end);
+                         });
+  if (whole && !based && !s.early.empty()) numbered();
+}
+
+// Counts the lines of piece p, [first, last), for the relay.
+void count(Relay& relay, Piece& p, const unsigned char* first, const unsigned char* last) {
   p.lines = toollib::lineends({first, last});
-  if (!relay.counted(p)) return;
-  std::int64_t n = p.base;
-  eachmatch(searcher, first, last, n,
-            [&](std::int64_t m, const unsigned char* start, const unsigned char* end) {
-              return relay.put(p, m, start, end);
-            });
+  relay.counted(p);
 }
 
 // The part of a regular file from begin to the size it claims, in stretches
@@ -75,59 +114,54 @@ struct Stretches {
 // (earlier than it claimed, when it was cut meanwhile) the stretch is the
 // last one searched, and its last line, when it has no line end, is left
 // to be read on after the stretches.
-void searchstretch(const Stretches& st, Searcher& searcher, Relay& relay, Room& room, Piece& p) {
+void searchstretch(const Stretches& st, Searching& s, Relay& relay, Piece& p) {
   const std::uint64_t a = st.begin + p.k * st.length;
   const std::uint64_t b = std::min<std::uint64_t>(a + st.length, st.end);
   const std::uint64_t from = p.k == 0 ? a : a - 1;  // the byte before says whether a line starts at a
+  // The bytes lie in the room as in the file, relative to a cache line: the
+  // system copies several times slower between offsets that are not.
+  const auto skew = static_cast<std::size_t>(from % Room::ALIGN);
   auto want = static_cast<std::size_t>(b - from);
-  std::size_t got = readfully(st.file, from, room.reserve(want), want);
-  room.resize(got);
-  bool ended = got < want;
-  const unsigned char* data = room.data();
+  std::size_t size = readfully(st.file, from, s.room.reserve(skew + want) + skew, want);
+  bool ended = size < want;
   std::size_t start = 0;  // of the first line
   if (p.k != 0) {
-    auto nl = static_cast<const unsigned char*>(std::memchr(data, NEWLINE, got));
-    start = nl == nullptr ? got : static_cast<std::size_t>(nl + 1 - data);
+    const unsigned char* data = s.room.data() + skew;
+    auto nl = static_cast<const unsigned char*>(std::memchr(data, NEWLINE, size));
+    start = nl == nullptr ? size : static_cast<std::size_t>(nl + 1 - data);
   }
   // A line that starts in the stretch and runs on past it is read to its end.
-  std::size_t more = LINE_READ;
-  while (!ended && start < got && data[room.size() - 1] != NEWLINE) {
-    std::size_t size = room.size();
-    unsigned char* to = room.reserve(size + more) + size;
+  for (std::size_t more = LINE_READ;
+       !ended && start < size && s.room.data()[skew + size - 1] != NEWLINE; more *= 2) {
+    unsigned char* to = s.room.reserve(skew + size + more) + skew + size;
     std::size_t k = readfully(st.file, from + size, to, more);
     ended = k < more;
     auto nl = static_cast<const unsigned char*>(std::memchr(to, NEWLINE, k));
-    room.resize(nl != nullptr ? static_cast<std::size_t>(nl + 1 - room.data()) : size + k);
-    data = room.data();
-    more *= 2;
+    size += nl != nullptr ? static_cast<std::size_t>(nl + 1 - to) : k;
   }
   if (ended) relay.last(p.k);
+  const unsigned char* data = s.room.data() + skew;
   const unsigned char* first = data + start;
-  const unsigned char* last = lastlineend(first, data + room.size());
+  const unsigned char* last = lastlineend(first, data + size);
   if (first != last) p.after = from + static_cast<std::uint64_t>(last - data);
-  searchpiece(searcher, relay, p, first, last);
+  count(relay, p, first, last);
+  searchpiece(s, relay, p, first, last);
 }
 
 // Searches the stretches on up to threads threads, and leaves standard
 // input's reading after the last line they held; n is left at its number.
 void searchstretches(const Searcher& proto, const Stretches& st, unsigned threads,
                      const Pieces& pieces, std::int64_t& n) {
-  auto count = st.count();
-  threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, count));
+  const std::uint64_t stretches = st.count();
+  threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, stretches));
   Relay relay(2 * threads, pieces.held);
-  relay.last(count - 1);
+  relay.last(stretches - 1);
   toollib::onthreads(threads, [&](unsigned) {
-    std::unique_ptr<Searcher> searcher = own(proto);
-    Room room;
-    try {
-      if (searcher) room.reserve(st.length + LINE_READ);
-    } catch (const std::bad_alloc&) {
-      searcher.reset();
-    }
-    if (!searcher) return;  // one searcher fewer
+    std::unique_ptr<Searching> s = own(proto, Room::ALIGN + st.length + LINE_READ);
+    if (!s) return;  // one searcher fewer
     while (std::unique_ptr<Piece> p = relay.start()) {
       try {
-        searchstretch(st, *searcher, relay, room, *p);
+        searchstretch(st, *s, relay, *p);
         relay.finish(std::move(p));
       } catch (...) {
         relay.fail(std::move(p), std::current_exception());
@@ -177,9 +211,11 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
               });
     return;
   }
+  // Every thread searches with a copy of the searcher, made while none
+  // searches with it.
+  Searching reader(searcher);
   Relay relay(threads + 2, pieces.held);
-  const Searcher proto = searcher;  // the searchers copy it while the reader uses its own
-  auto search = [&relay](Searcher& s, std::unique_ptr<Piece> p) {
+  auto search = [&relay](Searching& s, std::unique_ptr<Piece> p) {
     try {
       searchpiece(s, relay, *p, p->input.data(), p->input.data() + p->input.size());
       relay.finish(std::move(p));
@@ -189,16 +225,19 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
   };
   toollib::onthreads(threads, [&](unsigned k) {
     if (k != 0) {
-      if (std::unique_ptr<Searcher> s = own(proto))
+      if (std::unique_ptr<Searching> s = own(searcher, 0))
         while (std::unique_ptr<Piece> p = relay.take()) search(*s, std::move(p));
       return;
     }
-    auto help = [&](std::unique_ptr<Piece> p) { search(searcher, std::move(p)); };
+    auto help = [&](std::unique_ptr<Piece> p) { search(reader, std::move(p)); };
+    // Each block's lines are counted as it is read, so that its searcher
+    // never waits for the lines before it.
     std::unique_ptr<Piece> p;
     try {
       p = relay.start();
       p->input = std::move(first);
       for (bool more = true;;) {
+        count(relay, *p, p->input.data(), p->input.data() + p->input.size());
         relay.hand(std::move(p));
         if (!more) break;
         p = relay.start(help);
