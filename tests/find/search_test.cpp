@@ -123,6 +123,30 @@ TEST(Search, OnSeveralThreadsWritesWhatOneWrites) {
   }
 }
 
+// Pieces of hundreds of short lines, most of which match: each piece finds
+// more matches than it keeps aside before it knows the lines before it, and
+// more than its room holds (when that is small), so that it waits for its
+// turn and writes the rest itself.
+TEST(Search, PiecesWithManyMatchesAreNumberedAsOnOneThread) {
+  std::mt19937 rng(7);
+  std::string text;
+  for (int k = 0; k < 3000; ++k) text += std::uniform_int_distribution<>(0, 3)(rng) ? "a\n" : "b\n";
+  for (const std::string& pat : {std::string("a"), std::string("%?$")}) {
+    Outcome want = alone(pat, text);
+    for (bool regular : {true, false})
+      for (unsigned threads : {2u, 5u})
+        for (std::size_t held : {40u, 1u << 16}) {
+          SCOPED_TRACE(testing::Message() << pat << (regular ? ", regular, " : ", pipe, ")
+                                          << threads << " threads, room " << held);
+          EXPECT_EQ(run(pat, text,
+                        {.regular = regular,
+                         .threads = threads,
+                         .pieces = {.stretch = 700, .block = 700, .held = held}}),
+                    want);
+        }
+  }
+}
+
 // A file that seems to end early to the positional reads (as one cut
 // meanwhile would) or holds more than its size says (as one that grows
 // does), read in small pieces: the rest is read on where the stretches

@@ -29,14 +29,26 @@ void Room::append(const unsigned char* first, const unsigned char* last) {
   size_ += n;
 }
 
+Relay::Relay(std::size_t pieces, std::size_t held, std::size_t input)
+    : ring_(pieces), counts_(pieces, -1), bases_(pieces), held_(held), queue_(pieces) {
+  spare_.reserve(pieces);
+  for (std::size_t k = 0; k < pieces; ++k) {
+    auto p = std::make_unique<Piece>();
+    p->held.reserve(held);
+    p->input.reserve(input);
+    spare_.push_back(std::move(p));
+  }
+}
+
 std::unique_ptr<Piece> Relay::start(const std::function<void(std::unique_ptr<Piece>)>& help) {
   Lock lock(mutex_);
   for (;;) {
     if (next_ >= stop_) return nullptr;
-    if (!spare_.empty() || made_ < ring_.size()) break;
-    if (help && !queue_.empty()) {
-      std::unique_ptr<Piece> p = std::move(queue_.front());
-      queue_.pop_front();
+    if (!spare_.empty()) break;
+    if (help && count_ != 0) {
+      std::unique_ptr<Piece> p = std::move(queue_[head_]);
+      head_ = (head_ + 1) % queue_.size();
+      --count_;
       lock.unlock();
       help(std::move(p));
       lock.lock();
@@ -44,17 +56,26 @@ std::unique_ptr<Piece> Relay::start(const std::function<void(std::unique_ptr<Pie
     }
     spared_.wait(lock);
   }
-  std::unique_ptr<Piece> p;
-  if (spare_.empty()) {
-    p = std::make_unique<Piece>();
-    spare_.reserve(ring_.size());  // so that recycling never allocates
-    ++made_;
-  } else {
-    p = std::move(spare_.back());
-    spare_.pop_back();
-  }
+  std::unique_ptr<Piece> p = std::move(spare_.back());
+  spare_.pop_back();
   p->k = next_++;
   return p;
+}
+
+// A failed write stops the search there: no piece from the writer's on is
+// wanted, and rethrow gives the failure.
+template <class Put>
+bool Relay::write(Put put) {
+  if (broken_) return false;
+  try {
+    put();
+    return true;
+  } catch (...) {
+    broken_ = std::current_exception();
+  }
+  Lock lock(mutex_);
+  stop(turn_);
+  return false;
 }
 
 void Relay::counted(const Piece& p) {
@@ -193,17 +214,18 @@ void Relay::fail(std::unique_ptr<Piece> p, std::exception_ptr e) {
 
 void Relay::hand(std::unique_ptr<Piece> p) {
   Lock lock(mutex_);
-  queue_.push_back(std::move(p));
+  queue_[(head_ + count_++) % queue_.size()] = std::move(p);
   handed_.notify_one();
 }
 
 std::unique_ptr<Piece> Relay::take() {
   Lock lock(mutex_);
   for (;;) {
-    handed_.wait(lock, [&] { return !queue_.empty() || closed_; });
-    if (queue_.empty()) return nullptr;
-    std::unique_ptr<Piece> p = std::move(queue_.front());
-    queue_.pop_front();
+    handed_.wait(lock, [&] { return count_ != 0 || closed_; });
+    if (count_ == 0) return nullptr;
+    std::unique_ptr<Piece> p = std::move(queue_[head_]);
+    head_ = (head_ + 1) % queue_.size();
+    --count_;
     if (p->k < stop_) return p;
     recycle(std::move(p));
   }
@@ -225,21 +247,6 @@ bool Relay::writeheld(Piece& p) {
   if (!write([&] { toollib::putrun({bytes, p.held.size()}, toollib::FD_STDOUT); })) return false;
   p.held.clear();
   return true;
-}
-
-// A failed write stops the search there: no piece from the writer's on is
-// wanted, and rethrow gives the failure.
-bool Relay::write(const std::function<void()>& put) {
-  if (broken_) return false;
-  try {
-    put();
-    return true;
-  } catch (...) {
-    broken_ = std::current_exception();
-  }
-  Lock lock(mutex_);
-  stop(turn_);
-  return false;
 }
 
 }  // namespace findtool

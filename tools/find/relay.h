@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -62,8 +61,10 @@ struct Piece {
 // thread is woken only for what it waits for.
 class Relay {
  public:
-  Relay(std::size_t pieces, std::size_t held)
-      : ring_(pieces), counts_(pieces, -1), bases_(pieces), held_(held) {}
+  // All pieces and their rooms for matches (and input, when a reader hands
+  // the pieces over) are made here, so that the threads take no memory but
+  // their own.
+  Relay(std::size_t pieces, std::size_t held, std::size_t input = 0);
 
   // The next piece, numbered in the order asked for; nullptr once no more
   // are wanted. While all pieces are under way, help is given the pieces
@@ -106,7 +107,8 @@ class Relay {
   void stop(std::uint64_t k);
   void ordered();
   bool writeheld(Piece& p);
-  bool write(const std::function<void()>& put);
+  template <class Put>
+  bool write(Put put);
 
   std::mutex mutex_;
   std::condition_variable spared_;   // a piece is spare, or none is wanted any more
@@ -121,9 +123,11 @@ class Relay {
   std::uint64_t based_ = 0;    // pieces whose base is known
   std::int64_t nextbase_ = 0;  // the base of the next of them
   std::vector<std::unique_ptr<Piece>> spare_;
-  std::size_t made_ = 0;
   std::size_t held_;
-  std::deque<std::unique_ptr<Piece>> queue_;  // handed over, not yet taken
+  // Handed over, not yet taken: count_ of them from head_ on, round the ring.
+  std::vector<std::unique_ptr<Piece>> queue_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
   bool closed_ = false;
   std::uint64_t next_ = 0;           // the number of the next piece started
   std::uint64_t turn_ = 0;           // the piece to be written next

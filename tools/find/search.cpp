@@ -24,6 +24,12 @@ const unsigned char* lastlineend(const unsigned char* first, const unsigned char
   return r.base();  // first when there is none
 }
 
+// Writes a match as it is found.
+bool putnow(std::int64_t n, const unsigned char* start, const unsigned char* end) {
+  putmatch(n, start, end);
+  return true;
+}
+
 // Reads n bytes of file from offset at into buf; fewer only at its end.
 std::size_t readfully(const HostFile& file, std::uint64_t at, unsigned char* buf, std::size_t n) {
   std::size_t got = 0;
@@ -154,7 +160,13 @@ void searchstretches(const Searcher& proto, const Stretches& st, unsigned thread
                      const Pieces& pieces, std::int64_t& n) {
   const std::uint64_t stretches = st.count();
   threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, stretches));
-  Relay relay(2 * threads, pieces.held);
+  std::unique_ptr<Relay> made;
+  try {
+    made = std::make_unique<Relay>(2 * threads, pieces.held);
+  } catch (const std::bad_alloc&) {
+    return;  // no room for the pieces: the file is searched alone
+  }
+  Relay& relay = *made;
   relay.last(stretches - 1);
   toollib::onthreads(threads, [&](unsigned) {
     std::unique_ptr<Searching> s = own(proto, Room::ALIGN + st.length + LINE_READ);
@@ -203,18 +215,29 @@ bool fillblock(Room& room, std::string& carried, std::size_t size) {
 void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, std::int64_t& n) {
   Room first;
   std::string carried;
-  if (!fillblock(first, carried, pieces.block)) {
-    eachmatch(searcher, first.data(), first.data() + first.size(), n,
-              [](std::int64_t m, const unsigned char* start, const unsigned char* end) {
-                putmatch(m, start, end);
-                return true;
-              });
-    return;
-  }
+  bool more = fillblock(first, carried, pieces.block);
   // Every thread searches with a copy of the searcher, made while none
   // searches with it.
-  Searching reader(searcher);
-  Relay relay(threads + 2, pieces.held);
+  std::unique_ptr<Searching> reader;
+  std::unique_ptr<Relay> made;
+  try {
+    if (more) {
+      reader = std::make_unique<Searching>(searcher);
+      made = std::make_unique<Relay>(threads + 2, pieces.held, 2 * pieces.block);
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  if (!made) {
+    // Too small for threads, or no room for them: the block is searched
+    // here, and the line it ends inside of with the rest of that line.
+    eachmatch(searcher, first.data(), first.data() + first.size(), n, putnow);
+    if (carried.empty()) return;
+    toollib::getlinebytes(carried, toollib::FD_STDIN);
+    auto line = reinterpret_cast<const unsigned char*>(carried.data());
+    eachmatch(searcher, line, line + carried.size(), n, putnow);
+    return;
+  }
+  Relay& relay = *made;
   auto search = [&relay](Searching& s, std::unique_ptr<Piece> p) {
     try {
       searchpiece(s, relay, *p, p->input.data(), p->input.data() + p->input.size());
@@ -229,14 +252,14 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
         while (std::unique_ptr<Piece> p = relay.take()) search(*s, std::move(p));
       return;
     }
-    auto help = [&](std::unique_ptr<Piece> p) { search(reader, std::move(p)); };
+    auto help = [&](std::unique_ptr<Piece> p) { search(*reader, std::move(p)); };
     // Each block's lines are counted as it is read, so that its searcher
     // never waits for the lines before it.
     std::unique_ptr<Piece> p;
     try {
       p = relay.start();
       p->input = std::move(first);
-      for (bool more = true;;) {
+      for (;;) {
         count(relay, *p, p->input.data(), p->input.data() + p->input.size());
         relay.hand(std::move(p));
         if (!more) break;
@@ -265,24 +288,20 @@ void putmatch(std::int64_t n, const unsigned char* start, const unsigned char* e
 // The whole lines of each run are searched where they lie; a line that runs
 // on past a run is completed from the input and searched on its own.
 void searchalone(Searcher& searcher, std::int64_t& n) {
-  auto put = [](std::int64_t m, const unsigned char* start, const unsigned char* end) {
-    putmatch(m, start, end);
-    return true;
-  };
   std::string pending;  // a line that goes on past the run
   for (auto run = toollib::getrun(toollib::FD_STDIN); !run.empty();
        run = toollib::getrun(toollib::FD_STDIN)) {
     const unsigned char* first = run.data();
     const unsigned char* last = first + run.size();
     const unsigned char* cut = lastlineend(first, last);
-    eachmatch(searcher, first, cut, n, put);
+    eachmatch(searcher, first, cut, n, putnow);
     if (cut == last) continue;
     // A run that stops inside a line is followed by more of it, or by the
     // LINE_END supplied after a last line without one.
     pending.assign(cut, last);
     toollib::getlinebytes(pending, toollib::FD_STDIN);
     auto line = reinterpret_cast<const unsigned char*>(pending.data());
-    eachmatch(searcher, line, line + pending.size(), n, put);
+    eachmatch(searcher, line, line + pending.size(), n, putnow);
   }
 }
 
