@@ -54,7 +54,7 @@ output() {
 median_of() { printf '%s\n' "$@" | median; }
 
 printf '%s, %d repetitions, median wall time in s; rg: %s\n' "$(load)" "$reps" \
-  "$(rg --version | head -n 1)"
+  "$(rg --version | sed -n 1p)"
 printf 'bin: %s%s\n\n' "$bindir" "${other:+; before: $other}"
 printf '%-6s %-7s %-5s %8s %8s %8s %7s %7s %9s\n' text case way ours before rg /rg goal 'peak KB'
 status=0

@@ -24,10 +24,16 @@ const unsigned char* lastlineend(const unsigned char* first, const unsigned char
   return r.base();  // first when there is none
 }
 
-// Writes a match as it is found.
-bool putnow(std::int64_t n, const unsigned char* start, const unsigned char* end) {
-  putmatch(n, start, end);
-  return true;
+// Writes the matching lines of [first, last) as they are found, numbering
+// them on from n; leaves n at the number of the last line.
+void putmatches(Searcher& searcher, const unsigned char* first, const unsigned char* last,
+                std::int64_t& n) {
+  eachmatch(searcher, first, last, n,
+            [](std::int64_t m, const unsigned char* start, const unsigned char* end) {
+              putmatch(m, start, end);
+              return true;
+            });
+  n += toollib::lineends({first, last});
 }
 
 // Reads n bytes of file from offset at into buf; fewer only at its end.
@@ -86,7 +92,8 @@ void searchpiece(Searching& s, Relay& relay, Piece& p, const unsigned char* firs
     return true;
   };
   std::int64_t n = 0;
-  bool whole = eachmatch(s.searcher, first, last, n,
+  const unsigned char* from = first;
+  bool whole = eachmatch(s.searcher, from, last, n,
                          [&](std::int64_t m, const unsigned char* start, const unsigned char* end) {
                            if (!based && s.early.size() < EARLY) {
                              s.early.push_back({m, start, end});
@@ -230,11 +237,11 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
   if (!made) {
     // Too small for threads, or no room for them: the block is searched
     // here, and the line it ends inside of with the rest of that line.
-    eachmatch(searcher, first.data(), first.data() + first.size(), n, putnow);
+    putmatches(searcher, first.data(), first.data() + first.size(), n);
     if (carried.empty()) return;
     toollib::getlinebytes(carried, toollib::FD_STDIN);
     auto line = reinterpret_cast<const unsigned char*>(carried.data());
-    eachmatch(searcher, line, line + carried.size(), n, putnow);
+    putmatches(searcher, line, line + carried.size(), n);
     return;
   }
   Relay& relay = *made;
@@ -294,14 +301,14 @@ void searchalone(Searcher& searcher, std::int64_t& n) {
     const unsigned char* first = run.data();
     const unsigned char* last = first + run.size();
     const unsigned char* cut = lastlineend(first, last);
-    eachmatch(searcher, first, cut, n, putnow);
+    putmatches(searcher, first, cut, n);
     if (cut == last) continue;
     // A run that stops inside a line is followed by more of it, or by the
     // LINE_END supplied after a last line without one.
     pending.assign(cut, last);
     toollib::getlinebytes(pending, toollib::FD_STDIN);
     auto line = reinterpret_cast<const unsigned char*>(pending.data());
-    eachmatch(searcher, line, line + pending.size(), n, putnow);
+    putmatches(searcher, line, line + pending.size(), n);
   }
 }
 

@@ -40,15 +40,16 @@ void searchalone(Searcher& searcher, std::int64_t& n);
 
 // Calls put(number, start, end) for each line [start, end) of [first, last)
 // that holds a match, numbering the lines on from n, until put says false;
-// leaves n at the number of the last line looked at. The text is whole
-// lines, each ending with '\n'. False when put stopped it.
+// leaves n at the number of the last line put and first after it, the
+// lines after it not counted. The text is whole lines, each ending with
+// '\n'. False when put stopped it.
 template <class Put>
-bool eachmatch(Searcher& searcher, const unsigned char* first, const unsigned char* last,
+bool eachmatch(Searcher& searcher, const unsigned char*& first, const unsigned char* last,
                std::int64_t& n, Put put) {
   for (;;) {
     const unsigned char* start = searcher.findline(first, last);
-    n += toollib::lineends({first, start});
     if (start == last) return true;
+    n += toollib::lineends({first, start});
     auto end = static_cast<const unsigned char*>(
                    std::memchr(start, '\n', static_cast<std::size_t>(last - start))) +
                1;
