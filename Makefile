@@ -16,9 +16,11 @@ test:
 
 # Install the build into PREFIX (default /usr/local), staged under DESTDIR
 # when that is set: make install DESTDIR=/tmp/stage PREFIX=/usr
+# The umask is set so that a restrictive one leaves no directory closed to
+# the other users; the install gives the modes it wants explicitly.
 PREFIX ?= /usr/local
 install: all
-	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	umask 022 && DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 # The .deb and the .tar.gz, from the release preset, into build/.
 package: all

@@ -8,6 +8,10 @@
 set(BRACETOOLS_PUBLIC_BINDIR bin)
 set(BRACETOOLS_BINDIR lib/bracetools/bin)
 set(BRACETOOLS_MANDIR lib/bracetools/share/man/man1)
+# Every directory the install makes is rwxr-xr-x, whatever the umask of the
+# one who installs (files and programs get explicit modes already).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # How the entry point reaches the private directory from its own.
 file(RELATIVE_PATH BRACETOOLS_PRIVATE_FROM_BIN /${BRACETOOLS_PUBLIC_BINDIR} /${BRACETOOLS_BINDIR})
 

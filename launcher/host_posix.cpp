@@ -1,5 +1,5 @@
 // The entry point's host on POSIX systems with a /proc file system. These
-// two calls are all it asks of the system, so they sit here in the program
+// few calls are all it asks of the system, so they sit here in the program
 // itself rather than in the filters' host layer, which knows nothing of
 // starting programs.
 #include "launcher/host_posix.h"
@@ -23,7 +23,20 @@ std::string PosixHost::ownpath() {
   return path;
 }
 
-void PosixHost::out(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+// Written straight to the descriptor, so that every failure is seen at the
+// write that met it: a full device, a standard output closed at start.
+void PosixHost::out(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(1, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw HostError(std::strerror(errno));
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void PosixHost::closeout() {
+  if (::close(1) != 0 && errno != EINTR) throw HostError(std::strerror(errno));
+}
 
 void PosixHost::err(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 

@@ -9,6 +9,7 @@ class PosixHost : public Host {
  public:
   std::string ownpath() override;
   void out(std::string_view text) override;
+  void closeout() override;
   void err(std::string_view text) override;
   std::string exec(const std::string& path, const std::vector<std::string>& argv) override;
 };

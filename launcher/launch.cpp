@@ -52,37 +52,45 @@ std::string usage() {
   }
   text +=
       "\n"
-      "To call them by name: export PATH=\"$(bracetools --bindir):$PATH\"\n";
+      "To call them by name: d=$(bracetools --bindir) && PATH=\"$d:$PATH\"\n";
   return text;
+}
+
+// Writes an answer to standard output and closes it: a failure to write is a
+// failure of the command, reported once, whichever write met it.
+int answer(const std::string& text, Host& host) {
+  try {
+    host.out(text);
+    host.closeout();
+  } catch (const HostError& e) {
+    host.err(std::string("bracetools: standard output: ") + e.what() + "\n");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
 
 int launch(const std::vector<std::string>& args, Host& host) {
-  if (args.empty() || args[0] == "--help") {
-    host.out(usage());
-    return 0;
-  }
+  if (args.empty() || args[0] == "--help") return answer(usage(), host);
   const std::string& name = args[0];
-  if (name == "--version") {
-    host.out("bracetools " BRACETOOLS_VERSION "\n");
-    return 0;
-  }
+  if (name == "--version") return answer("bracetools " BRACETOOLS_VERSION "\n", host);
   if (name != "--bindir" && !known(name)) {
     host.err("bracetools: no program named " + name + " (bracetools --help lists them)\n");
     return 1;
   }
+  // Only an absolute directory is printed or run from: a relative one would
+  // name whatever lies there from where the caller stands.
   std::string dir;
   try {
-    dir = privatedir(host.ownpath());
+    std::string own = host.ownpath();
+    if (!own.starts_with('/')) throw HostError(own + ": not an absolute path");
+    dir = privatedir(own);
   } catch (const HostError& e) {
     host.err(std::string("bracetools: cannot find its own file: ") + e.what() + "\n");
     return 1;
   }
-  if (name == "--bindir") {
-    host.out(dir + "\n");
-    return 0;
-  }
+  if (name == "--bindir") return answer(dir + "\n", host);
   std::string path = dir + "/" + name;
   std::string failure = host.exec(path, args);
   host.err("bracetools: " + path + ": " + failure + "\n");

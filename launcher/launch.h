@@ -22,7 +22,13 @@ class Host {
   // The absolute path of the running program's file, links resolved; never
   // found through PATH. Throws HostError.
   virtual std::string ownpath() = 0;
+  // Writes all of text to standard output; throws HostError with the reason
+  // when it cannot.
   virtual void out(std::string_view text) = 0;
+  // Closes standard output, so that a failure the system reports only then
+  // is seen; throws HostError with the reason.
+  virtual void closeout() = 0;
+  // The error stream is the last resort: a failure there goes unreported.
   virtual void err(std::string_view text) = 0;
   // Replaces this process by the program at path with the argument vector
   // argv (argv[0] included). Returns only when that failed, with the reason.

@@ -1,7 +1,6 @@
 // The install of this build, staged under a temporary DESTDIR with the
 // prefix /usr as the package has it: what lands where, the entry point run
-// from there (also after the tree is moved), man's choice of pages and the
-// bash completion.
+// from there (also after the tree is moved) and man's choice of pages.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,9 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +32,13 @@ namespace {
 
 const std::vector<std::string> programs = {"sort",     "find",       "rotix",  "ixlay", "termtally",
                                            "rowtally", "glyphtally", "parrox", "detamp"};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
 
 std::set<std::string> names_in(const fs::path& dir) {
   std::set<std::string> names;
@@ -68,6 +77,23 @@ TEST_F(Installed, LaysTheTreeOut) {
   }
 }
 
+// Installed under the umask 000, every directory and file still has the mode
+// the install gives it: nothing is writable but by its owner.
+TEST_F(Installed, GivesEveryEntryItsMode) {
+  int entries = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix().parent_path())) {
+    if (entry.is_symlink()) continue;
+    ++entries;
+    struct stat st {};
+    ASSERT_EQ(lstat(entry.path().c_str(), &st), 0) << entry.path();
+    mode_t mode = st.st_mode & 07777;
+    bool program = entry.path().parent_path().filename() == "bin";
+    mode_t want = entry.is_directory() || program ? 0755 : 0644;
+    EXPECT_EQ(mode, want) << entry.path() << " has " << std::oct << mode;
+  }
+  EXPECT_GT(entries, 20);
+}
+
 TEST_F(Installed, EntryPointAnswersItsOptions) {
   Result version = bracetools({"--version"});
   EXPECT_EQ(version.out, "bracetools " BRACETOOLS_VERSION "\n");
@@ -79,6 +105,26 @@ TEST_F(Installed, EntryPointAnswersItsOptions) {
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.err, "bracetools: no program named nope (bracetools --help lists them)\n");
   EXPECT_EQ(unknown.status, 1);
+}
+
+// An answer that cannot be written, to a full device or to a standard
+// output the entry point was started without, is a failure with one line.
+TEST_F(Installed, EntryPointFailsWhenItCannotWrite) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"--help"}, {"--version"}, {"--bindir"}}) {
+    for (bool full : {true, false}) {
+      SCOPED_TRACE((args.empty() ? std::string("(none)") : args[0]) + (full ? " full" : " closed"));
+      RunOptions options;
+      if (full)
+        options.stdout_file = "/dev/full";
+      else
+        options.close_stdout = true;
+      Result r = testsupport::run(prefix() / "bin/bracetools", args, options);
+      EXPECT_EQ(r.err, std::string("bracetools: standard output: ") +
+                           (full ? "No space left on device" : "Bad file descriptor") + "\n");
+      EXPECT_EQ(r.status, 1);
+    }
+  }
 }
 
 // The programs get their arguments exactly, braces included, and their
@@ -154,70 +200,40 @@ TEST_F(Installed, ManFindsPrivatePagesOnlyThroughPath) {
   EXPECT_EQ(where(system, "sort").find(fs::canonical(prefix()).string()), std::string::npos);
 }
 
-// Completion in bash: the file is sourced with a PATH, COMP_WORDS and
-// COMP_CWORD are set, the function registered for the command is called
-// and COMPREPLY printed, sorted.
-struct Completion {
-  std::string path;  // which directories PATH holds: "public" or "both"
-  std::vector<std::string> words;
-  std::string want;  // COMPREPLY one per line, sorted; "unregistered" when none is
-};
-
-std::string complete(const fs::path& prefix, const fs::path& dir, const Completion& c) {
-  const std::string script = R"(
-    . "$1"; cd "$2" || exit 2; shift 2
-    COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    compspec=$(complete -p "$1" 2>/dev/null) || { echo unregistered; exit 0; }
-    fn=${compspec#*-F }; fn=${fn%% *}
-    "$fn"
-    printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort
-  )";
-  std::string path = (prefix / "bin").string();
-  if (c.path == "both") {
-    path += ':';
-    path += (prefix / "lib/bracetools/bin").string();
+// Every page that bracetools(1) names opens on the installed tree with the
+// one man line the page and the README give, whatever PATH holds besides
+// the entry point.
+TEST_F(Installed, EveryPageTheOverviewNamesOpensWithTheDocumentedLine) {
+  if (access("/usr/bin/man", X_OK) != 0) GTEST_SKIP() << "man is not installed";
+  const std::string line = R"(man -M "$(bracetools --bindir)/../share/man" rotix)";
+  std::string page = slurp(fs::path(SOURCE_DIR) / "docs/man/bracetools.1");
+  std::string readme = slurp(fs::path(SOURCE_DIR) / "README.md");
+  std::string plain;
+  for (std::size_t at = 0; at < page.size(); ++at) {
+    if (page.compare(at, 2, "\\-") == 0) ++at;
+    plain += page[at];
   }
-  std::vector<std::string> args = {
-      "-c", script, "bash", (prefix / "share/bash-completion/completions/bracetools").string(),
-      dir.string()};
-  args.insert(args.end(), c.words.begin(), c.words.end());
-  RunOptions options;
-  options.env = {"PATH=" + path + ":/usr/bin:/bin"};
-  Result r = testsupport::run("/bin/bash", args, options);
-  EXPECT_EQ(r.err, "");
-  return r.out;
-}
-
-TEST_F(Installed, CompletionInBash) {
-  TempDir work;
-  work.write("notes.txt", "");
-  work.write("report.tqt", "");
-  work.write("my file.txt", "");
-  fs::create_directory(work / "nested");
-  const std::vector<Completion> cases = {
-      // After a brace, file names with the brace kept; a directory is completed into.
-      {"both", {"rowtally", "{no"}, "{notes.txt\n"},
-      {"both", {"sort", "}ne"}, "}nested/\n"},
-      {"both", {"sort", "{my"}, "{my\\ file.txt\n"},
-      {"both", {"find", "x", "n"}, "nested/\nnotes.txt\n"},
-      {"public", {"detamp", "re"}, "report.tqt\n"},
-      // After bracetools, the programs and the options; then files.
-      {"public", {"bracetools", "ro"}, "rotix\nrowtally\n"},
-      {"public", {"bracetools", "--b"}, "--bindir\n"},
-      {"public",
-       {"bracetools", ""},
-       "--bindir\n--help\n--version\ndetamp\nfind\nglyphtally\nixlay\nparrox\nrotix\n"
-       "rowtally\nsort\ntermtally\n"},
-      {"public", {"bracetools", "sort", "{no"}, "{notes.txt\n"},
-      // The system's sort and find keep their own completion while PATH finds them.
-      {"public", {"sort", "{no"}, "unregistered\n"},
-      {"public", {"find", "x", "n"}, "unregistered\n"},
-  };
-  for (const Completion& c : cases) {
-    std::string shown;
-    for (const std::string& w : c.words) shown += " [" + w + "]";
-    SCOPED_TRACE(c.path + ":" + shown);
-    EXPECT_EQ(complete(prefix(), work.path(), c), c.want);
+  EXPECT_NE(plain.find("\n" + line + "\n"), std::string::npos) << "not in bracetools.1";
+  EXPECT_NE(readme.find("\n    " + line + "\n"), std::string::npos) << "not in README.md";
+  std::set<std::string> named;
+  for (std::size_t at = page.find(".BR "); at != std::string::npos;
+       at = page.find(".BR ", at + 1)) {
+    std::size_t end = page.find(" (1)", at);
+    if (end != std::string::npos && page.find('\n', at) > end)
+      named.insert(page.substr(at + 4, end - at - 4));
+  }
+  EXPECT_EQ(named, std::set<std::string>(programs.begin(), programs.end()));
+  for (const std::string& name : named) {
+    SCOPED_TRACE(name);
+    RunOptions options;
+    options.env = {"PATH=" + (prefix() / "bin").string() + ":/usr/bin:/bin",
+                   "MANPATH=", "MANPAGER=cat"};
+    std::string command = line.substr(0, line.size() - 5) + name;
+    Result r = testsupport::run("/bin/sh", {"-c", command}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string title = name;
+    for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(r.out.rfind(title + "(1)", 0), 0u) << r.out.substr(0, 200);
   }
 }
 

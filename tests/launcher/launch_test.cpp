@@ -15,7 +15,10 @@ class FakeHost : public launcher::Host {
  public:
   std::string own = "/opt/tools/bin/bracetools";
   bool own_fails = false;
+  // Why a write to standard output, or its close, fails; empty: it succeeds.
+  std::string out_fails, close_fails;
   std::string out_text, err_text;
+  int closes = 0;
   std::string exec_path;
   Args exec_argv;
   int execs = 0;
@@ -24,7 +27,14 @@ class FakeHost : public launcher::Host {
     if (own_fails) throw launcher::HostError("/proc/self/exe: No such file or directory");
     return own;
   }
-  void out(std::string_view text) override { out_text += text; }
+  void out(std::string_view text) override {
+    if (!out_fails.empty()) throw launcher::HostError(out_fails);
+    out_text += text;
+  }
+  void closeout() override {
+    ++closes;
+    if (!close_fails.empty()) throw launcher::HostError(close_fails);
+  }
   void err(std::string_view text) override { err_text += text; }
   std::string exec(const std::string& path, const Args& argv) override {
     ++execs;
@@ -106,6 +116,43 @@ TEST(Launch, BindirPrintsThePrivateDirectory) {
   EXPECT_EQ(launcher::launch({"--bindir"}, host), 0);
   EXPECT_EQ(host.out_text, "/home/me/unpacked/usr/lib/bracetools/bin\n");
   EXPECT_EQ(host.err_text, "");
+}
+
+// Every answer on standard output is checked to its close: a write or the
+// close that fails is one line on the error stream and status 1.
+TEST(Launch, AnswerThatCannotBeWrittenFails) {
+  for (const Args& args : {Args{}, Args{"--help"}, Args{"--version"}, Args{"--bindir"}}) {
+    for (bool at_close : {false, true}) {
+      SCOPED_TRACE((args.empty() ? std::string("(none)") : args[0]) + (at_close ? " close" : ""));
+      FakeHost host;
+      (at_close ? host.close_fails : host.out_fails) = "No space left on device";
+      EXPECT_EQ(launcher::launch(args, host), 1);
+      EXPECT_EQ(host.err_text, "bracetools: standard output: No space left on device\n");
+      EXPECT_EQ(host.execs, 0);
+    }
+  }
+}
+
+TEST(Launch, AnswerIsClosedOnceWritten) {
+  for (const Args& args : {Args{}, Args{"--version"}, Args{"--bindir"}}) {
+    FakeHost host;
+    EXPECT_EQ(launcher::launch(args, host), 0);
+    EXPECT_EQ(host.closes, 1);
+  }
+}
+
+// A relative place of its own file would make the directory depend on where
+// the caller stands: nothing is printed and nothing started.
+TEST(Launch, OwnFileMustBeAbsolute) {
+  for (const Args& args : {Args{"--bindir"}, Args{"rowtally"}}) {
+    FakeHost host;
+    host.own = "bin/bracetools";
+    EXPECT_EQ(launcher::launch(args, host), 1);
+    EXPECT_EQ(host.execs, 0);
+    EXPECT_EQ(host.out_text, "");
+    EXPECT_EQ(host.err_text,
+              "bracetools: cannot find its own file: bin/bracetools: not an absolute path\n");
+  }
 }
 
 TEST(Launch, WithoutItsOwnFileNothingIsStarted) {

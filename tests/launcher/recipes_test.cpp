@@ -124,7 +124,7 @@ $ bracetools rowtally '{sorted.txt'
 )",
      false},
     {"README.md", "printf 'apple\\nfig\\npear\\n' >sorted.txt",
-     R"($ export PATH="$(bracetools --bindir):$PATH"
+     R"($ d=$(bracetools --bindir) && PATH="$d:$PATH"
 $ rowtally '{sorted.txt'
 3
 )",
@@ -286,6 +286,31 @@ TEST_F(Recipes, PageRecipesRunAsWritten) {
   for (const Recipe& r : page_recipes) {
     SCOPED_TRACE(r.document + ": " + lines(r.transcript).front());
     run_recipe(r, prefix());
+  }
+}
+
+// The README's package line, run as pasted with stand-ins for apt-get and
+// sudo that record how they were called: in a root shell without sudo it
+// calls apt-get itself, and where there is a sudo it goes through that.
+TEST(ReadmeSetup, WorksInARootShellAndThroughSudo) {
+  std::string readme = slurp(fs::path(SOURCE_DIR) / "README.md");
+  const std::string start = "\n    s=$(command -v sudo); ";
+  std::size_t at = readme.find(start);
+  ASSERT_NE(at, std::string::npos) << "the set-up line is not in README.md";
+  std::string line = readme.substr(at + 5, readme.find('\n', at + 1) - at - 5);
+  for (bool with_sudo : {false, true}) {
+    SCOPED_TRACE(with_sudo ? "through sudo" : "root shell");
+    testsupport::TempDir bin;
+    bin.write("apt-get", "#!/bin/sh\necho \"apt-get $1\" >>\"$LOG\"\n");
+    if (with_sudo) bin.write("sudo", "#!/bin/sh\necho sudo >>\"$LOG\"\n\"$@\"\n");
+    for (const auto& entry : fs::directory_iterator(bin.path()))
+      fs::permissions(entry.path(), fs::perms::owner_all);
+    testsupport::RunOptions options;
+    options.env = {"PATH=" + bin.path().string(), "LOG=" + (bin / "log").string()};
+    testsupport::Result r = testsupport::run("/bin/sh", {"-c", line}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(bin.read("log"), with_sudo ? "sudo\napt-get update\nsudo\napt-get install\n"
+                                         : "apt-get update\napt-get install\n");
   }
 }
 
