@@ -76,12 +76,14 @@ std::unique_ptr<Searching> own(const Searcher& searcher, std::size_t room) {
   }
 }
 
-// Searches the lines [first, last) of piece p, whose lines are counted, for
-// the relay to write. The first matches are kept aside until the lines
-// before the piece are known, which by then they almost always are; a piece
-// without matches need not know them.
+// Counts the lines [first, last) of piece p for the relay, then searches
+// them. The first matches are kept aside until the lines before the piece
+// are known, which by then they almost always are; a piece without matches
+// need not know them.
 void searchpiece(Searching& s, Relay& relay, Piece& p, const unsigned char* first,
                  const unsigned char* last) {
+  p.lines = toollib::lineends({first, last});
+  relay.counted(p);
   s.early.clear();
   bool based = false;
   auto numbered = [&] {
@@ -102,12 +104,6 @@ void searchpiece(Searching& s, Relay& relay, Piece& p, const unsigned char* firs
                            return (based || numbered()) && relay.put(p, p.base + m, start, end);
                          });
   if (whole && !based && !s.early.empty()) numbered();
-}
-
-// Counts the lines of piece p, [first, last), for the relay.
-void count(Relay& relay, Piece& p, const unsigned char* first, const unsigned char* last) {
-  p.lines = toollib::lineends({first, last});
-  relay.counted(p);
 }
 
 // The part of a regular file from begin to the size it claims, in stretches
@@ -157,7 +153,6 @@ void searchstretch(const Stretches& st, Searching& s, Relay& relay, Piece& p) {
   const unsigned char* first = data + start;
   const unsigned char* last = lastlineend(first, data + size);
   if (first != last) p.after = from + static_cast<std::uint64_t>(last - data);
-  count(relay, p, first, last);
   searchpiece(s, relay, p, first, last);
 }
 
@@ -260,14 +255,11 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
       return;
     }
     auto help = [&](std::unique_ptr<Piece> p) { search(*reader, std::move(p)); };
-    // Each block's lines are counted as it is read, so that its searcher
-    // never waits for the lines before it.
     std::unique_ptr<Piece> p;
     try {
       p = relay.start();
       p->input = std::move(first);
       for (;;) {
-        count(relay, *p, p->input.data(), p->input.data() + p->input.size());
         relay.hand(std::move(p));
         if (!more) break;
         p = relay.start(help);
