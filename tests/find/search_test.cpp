@@ -147,6 +147,25 @@ TEST(Search, PiecesWithManyMatchesAreNumberedAsOnOneThread) {
   }
 }
 
+// Lines far longer than a stretch, and than what a stretch first reads past
+// its end: the room they are read into grows, keeping what it holds.
+TEST(Search, LinesLongerThanAStretchAreReadWhole) {
+  std::mt19937 rng(3);
+  std::string text;
+  for (int k = 0; k < 12; ++k) {
+    std::size_t n = std::uniform_int_distribution<std::size_t>(0, 3)(rng) == 0 ? 20000 : 3;
+    for (std::size_t j = 0; j < n; ++j) text += "ab"[rng() % 2];
+    text += k % 3 == 0 ? "aab\n" : "\n";
+  }
+  for (const std::string& pat : {std::string("aab"), std::string("b$")}) {
+    Outcome want = alone(pat, text);
+    for (std::size_t length : {7u, 5000u}) {
+      SCOPED_TRACE(testing::Message() << pat << ", stretches of " << length);
+      EXPECT_EQ(run(pat, text, {.pieces = {.stretch = length, .block = length, .held = 64}}), want);
+    }
+  }
+}
+
 // A file that seems to end early to the positional reads (as one cut
 // meanwhile would) or holds more than its size says (as one that grows
 // does), read in small pieces: the rest is read on where the stretches

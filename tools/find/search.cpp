@@ -132,6 +132,7 @@ void searchstretch(const Stretches& st, Searching& s, Relay& relay, Piece& p) {
   const auto skew = static_cast<std::size_t>(from % Room::ALIGN);
   auto want = static_cast<std::size_t>(b - from);
   std::size_t size = readfully(st.file, from, s.room.reserve(skew + want) + skew, want);
+  s.room.resize(skew + size);
   bool ended = size < want;
   std::size_t start = 0;  // of the first line
   if (p.k != 0) {
@@ -147,6 +148,7 @@ void searchstretch(const Stretches& st, Searching& s, Relay& relay, Piece& p) {
     ended = k < more;
     auto nl = static_cast<const unsigned char*>(std::memchr(to, NEWLINE, k));
     size += nl != nullptr ? static_cast<std::size_t>(nl + 1 - to) : k;
+    s.room.resize(skew + size);
   }
   if (ended) relay.last(p.k);
   const unsigned char* data = s.room.data() + skew;
