@@ -6,11 +6,11 @@
 // the file and the reason ("out: No space left on device"); the program frame
 // puts the program's name before it.
 //
-// Threads: openread, openwrite, deletefile, renamefile, openlimit and
-// processors may be called from several threads at once; the other Host
-// services belong to the thread that runs the program's frame. A HostFile
-// is used by one thread at a time (any thread, and it may be handed on),
-// but for readat, which several threads may call at once.
+// Threads: openread, openwrite, deletefile, openlimit and processors may be
+// called from several threads at once; the other Host services belong to the
+// thread that runs the program's frame. A HostFile is used by one thread at a
+// time (any thread, and it may be handed on), but for a regular file's
+// readat, which several threads may call at once.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,10 +36,29 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
-// Where a regular file's offset stands and how long the file is.
+// Where a regular file's offset stands and the size the system gives it.
 struct FileExtent {
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
+};
+
+// What a regular file offers beyond reading in sequence. Its size is a hint,
+// never the end: a file of a pseudo file system may claim no bytes, or more
+// than it holds, and any file may grow or be cut while it is read. Only
+// read() tells where a file ends.
+class RegularFile {
+ public:
+  // Where the file's offset stands and its size.
+  virtual FileExtent extent() const = 0;
+  // Reads up to n bytes from offset at into buf, without moving the file's
+  // offset, so that several threads can each read a stretch of their own;
+  // returns how many, 0 at the end of the file.
+  virtual std::size_t readat(std::uint64_t at, unsigned char* buf, std::size_t n) const = 0;
+  // Moves the file's offset to at, as reading up to there would.
+  virtual void seek(std::uint64_t at) = 0;
+
+ protected:
+  ~RegularFile() = default;
 };
 
 // An open byte stream: read and written in blocks, never a character at a time.
@@ -49,25 +67,6 @@ class HostFile {
   virtual ~HostFile() = default;
   // Reads up to n bytes into buf; returns how many, 0 at the end of input.
   virtual std::size_t read(unsigned char* buf, std::size_t n) = 0;
-  // The next bytes of a regular file, at most n, read from where read()
-  // would go on and mapped into memory in place of a copy; read() goes on
-  // after them. They stay readable until the next call or the close, so that
-  // only one window of the file is resident at a time. Empty at the end of
-  // the file; std::nullopt for a file that is not mapped (a pipe, a
-  // terminal, a device), which is read with read().
-  virtual std::optional<std::span<const unsigned char>> mapnext(std::size_t n);
-  // Where a regular file's offset stands and its size; std::nullopt for
-  // anything else, and for a file whose size claims more than it holds.
-  virtual std::optional<FileExtent> extent() const { return std::nullopt; }
-  // Reads up to n bytes of a regular file from offset at into buf, without
-  // moving the file's offset, so that several threads can each read a
-  // stretch of their own; returns how many, 0 at the end of the file.
-  virtual std::size_t readat(std::uint64_t /*at*/, unsigned char* /*buf*/,
-                             std::size_t /*n*/) const {
-    return 0;
-  }
-  // Moves a regular file's offset to at, as reading up to there would.
-  virtual void seek(std::uint64_t /*at*/) {}
   // Writes all n bytes or throws.
   virtual void write(const unsigned char* buf, std::size_t n) = 0;
   // Cuts the file to length 0.
@@ -76,15 +75,19 @@ class HostFile {
   virtual std::optional<FileId> id() const = 0;
   // True for a terminal: output to it is handed over line by line.
   virtual bool interactive() const = 0;
-  // True for a regular file with bytes left to read: its offset is below its
-  // size. A pipe or a device has none that could be the program's own output.
-  virtual bool unread() const { return false; }
+  // The services of a regular file; nullptr for anything else (a pipe, a
+  // terminal, a device).
+  virtual RegularFile* regular() { return nullptr; }
   // Closes the file. Some systems report only here that written data could
   // not be kept (a full quota, a network file system): that throws, as a
   // failed write does. Nothing is read or written after it; a file destroyed
   // without close() is closed unchecked.
   virtual void close() = 0;
 };
+
+// True for a regular file with bytes left to read: its offset is below its
+// size. A pipe or a device has none that could be the program's own output.
+bool unread(HostFile& file);
 
 class Host {
  public:
@@ -108,12 +111,10 @@ class Host {
   virtual std::vector<std::string> listfiles() = 0;
   // Deletes the named file.
   virtual void deletefile(const std::string& name) = 0;
-  // Gives the file named from the name to, replacing a file of that name.
-  virtual void renamefile(const std::string& from, const std::string& to) = 0;
   // Creates a fresh private directory for the program's temporary files and
-  // makes it the place of relative names given to openread, openwrite,
-  // deletefile and renamefile from now on. The directory and everything in it are removed at
-  // the end of the program, whichever way it ends.
+  // makes it the place of relative names given to openread, openwrite and
+  // deletefile from now on. The directory and everything in it are removed
+  // at the end of the program, whichever way it ends.
   virtual void useprivatedir() = 0;
   // How many files the program may have open at once, the standard streams
   // included.
@@ -149,7 +150,8 @@ void onthreads(unsigned n, const std::function<void(unsigned)>& work);
 //
 // Its private directory is made in TMPDIR (or /tmp when that is unset or
 // empty) and removed by the destructor; SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-// SIGPIPE and SIGXFSZ remove it too and then take their default effect,
+// SIGPIPE, SIGXFSZ and SIGBUS remove it too and then take their default
+// effect,
 // unless the program was started with the signal ignored; further ones that
 // come meanwhile wait until it is gone.
 class PosixHost : public Host {
@@ -168,14 +170,13 @@ class PosixHost : public Host {
   std::optional<FileId> fileid(const std::string& name) override;
   std::vector<std::string> listfiles() override;
   void deletefile(const std::string& name) override;
-  void renamefile(const std::string& from, const std::string& to) override;
   void useprivatedir() override;
   std::size_t openlimit() override;
   void blocksignals(bool block) override;
   unsigned processors() override;
 
  private:
-  // Where a name given to openread, openwrite, deletefile or renamefile lies.
+  // Where a name given to openread, openwrite or deletefile lies.
   std::string place(const std::string& name) const;
 
   std::string name_;

@@ -14,6 +14,8 @@
 //   getlinerun       one whole line of any length as raw bytes, where it lies
 //                    in the block when it can, for tools that go line by line
 //                    in bulk.
+//   getlinesrun      the whole lines in the block as one run of raw bytes,
+//                    for tools that search many lines at once.
 //   skipchars        consume, unread, the characters of a regular file that
 //                    can be counted from its size: all but its last byte.
 //   skiplines        consume, counting their line ends on a few threads, the
@@ -41,6 +43,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -83,7 +86,7 @@ namespace toollib {
 inline Char getcf(Char& c, int fd) {
   if (static_cast<unsigned>(fd) <= FD_MAX) {
     detail::Descriptor& d = detail::fdtable[fd];
-    if (d.rcur != d.rend) return c = bytechar(*d.rcur++);
+    if (d.in.inhand()) return c = bytechar(d.in.get());
   }
   return c = detail::refill(fd);
 }
@@ -116,38 +119,17 @@ bool getlinebytes(std::string& buf, int fd);
 // Appends whole lines of fd to buf, as getlinebytes would one at a time,
 // while more(length) takes them: it is told each line's length in bytes, its
 // "\n" included, and a false answer stops after that line. False when the
-// input ended before more said no. The lines are found with memchr and the
-// bytes of a block copied to buf in one piece, not line by line.
-template <class More>
-bool getlinesbytes(std::string& buf, int fd, More more) {
-  if (static_cast<unsigned>(fd) > FD_MAX) return false;
-  detail::Descriptor& d = detail::fdtable[fd];
-  std::size_t carried = 0;  // bytes of the current line from blocks before
-  while (d.rcur != d.rend || detail::fill(fd)) {
-    const unsigned char* line = d.rcur;
-    bool taking = true;
-    while (taking) {
-      auto nl = static_cast<const unsigned char*>(
-          std::memchr(line, '\n', static_cast<std::size_t>(d.rend - line)));
-      if (nl == nullptr) break;
-      std::size_t length = carried + static_cast<std::size_t>(nl + 1 - line);
-      carried = 0;
-      line = nl + 1;
-      taking = more(length);
-    }
-    const unsigned char* stop = taking ? d.rend : line;
-    carried += static_cast<std::size_t>(stop - line);
-    buf.append(reinterpret_cast<const char*>(d.rcur), static_cast<std::size_t>(stop - d.rcur));
-    d.rcur = stop;
-    if (!taking) return true;
-  }
-  return false;
-}
-
+// input ended before more said no. The bytes of a block go to buf in one
+// piece, not line by line.
+bool getlinesbytes(std::string& buf, int fd, const std::function<bool(std::size_t)>& more);
 // The next whole line of fd as the bytes it came from, "\n" for its LINE_END
 // (also the one supplied after a last line without it); empty at the end.
 // The bytes stay valid until the next read from fd.
 std::span<const unsigned char> getlinerun(int fd);
+// The whole lines of fd that lie in its block, as one run of bytes, or, when
+// none lies whole there, the next line as getlinerun gives it; empty at the
+// end. Valid until the next read from fd.
+std::span<const unsigned char> getlinesrun(int fd);
 // Consumes the characters of fd that the host can pass over without reading,
 // and returns how many: on a regular file every byte left but the last, which
 // is read as usual to tell whether a LINE_END must be supplied after it; on
@@ -161,14 +143,14 @@ std::int64_t skipchars(int fd);
 // without it, the LINE_END after a last line without one included.
 std::int64_t skiplines(int fd);
 // The regular file fd reads, for code that reads stretches of it at their
-// offsets (HostFile::readat, on any number of threads), and in extent where
+// offsets (RegularFile::readat, on any number of threads), and in extent where
 // fd's reading stands in it and the size it claims: a hint, since the file
-// may grow or be cut while it is read. Bytes fd holds in its block, read but
-// not yet handed out, lie before that offset. Nothing (nullptr) for a pipe,
-// a device, a file whose size claims more than it holds, or an input used up.
-const HostFile* stretchable(int fd, FileExtent& extent);
+// may hold more or less, and grow or be cut while it is read. Bytes fd has in
+// hand, read but not yet handed out, lie before that offset. Nothing
+// (nullptr) for a pipe, a device or an input used up.
+const RegularFile* stretchable(int fd, FileExtent& extent);
 // Moves the reading of fd's regular file on to offset at, as reading up to
-// there would: what fd hands out after its block starts there.
+// there would: what fd hands out after the bytes in hand starts there.
 void skipto(int fd, std::uint64_t at);
 void putrun(std::span<const unsigned char> run, int fd);
 void putstr(const String& s, int fd);
@@ -177,15 +159,10 @@ void flush(int fd);
 [[noreturn]] void error(std::string_view message);
 
 // The whole lines of a HostFile, read in blocks, for code that reads files
-// of its own outside the descriptor table (any thread may own one). A line
-// inside the block is handed out where it lies; one that crosses blocks is
-// gathered; a last line without LINE_END is given one, as getcf does. The
-// room a long line was gathered in is given back once the next line is
-// asked for, so memory follows the lines in hand, not the longest seen.
-// Its block, like a BlockWriter's, is not page-aligned as the descriptor
-// table's are: many threads making and freeing aligned blocks leave the
-// allocator's heaps fragmented (a sort of a million lines peaked at 26 MB
-// instead of 5 MB), and at this size alignment gains nothing measurable.
+// of its own outside the descriptor table (any thread may own one); its
+// cursor hands them out as getlinerun does. Its block, like a BlockWriter's,
+// is not page-aligned as the descriptor table's are: many threads making and
+// freeing aligned blocks leave the allocator's heaps fragmented.
 class LineReader {
  public:
   explicit LineReader(std::unique_ptr<HostFile> file);
@@ -195,11 +172,13 @@ class LineReader {
   void close();
 
  private:
+  friend class LineCursor;
+  // The next block of the file: the cursor's source.
+  std::span<const unsigned char> more();
+
   std::unique_ptr<HostFile> file_;
   std::unique_ptr<unsigned char[]> block_;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  std::string gathered_;
+  LineCursor cursor_;
 };
 
 // Bytes to a HostFile in blocks of FILE_BLOCK. A piece larger than a block

@@ -55,9 +55,9 @@ Char esc(const String& s, int& i);
 // through their input with it.
 std::int64_t lineends(std::span<const unsigned char> run);
 // The processor fetches ahead of a loop that walks through memory, but not
-// across a page: a mapped file, whose pages lie anywhere, is walked with a
-// stall at every page unless the loop asks a page ahead itself. Only a hint;
-// a compiler that has none for it does nothing.
+// across a page: a block of input, whose pages lie anywhere, is walked with
+// a stall at every page unless the loop asks a page ahead itself. Only a
+// hint; a compiler that has none for it does nothing.
 inline void prefetch(const void* p) {
 #if defined(__GNUC__)
   __builtin_prefetch(p);

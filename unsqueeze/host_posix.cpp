@@ -23,8 +23,9 @@ const char* volatile pending_temp = nullptr;
 
 // SIGXFSZ comes when the output outgrows the file-size limit. Ignored at
 // start, it is left ignored: the write then fails with EFBIG and takes the
-// write-error path, which removes the file as well.
-constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+// write-error path, which removes the file as well. SIGBUS comes when a
+// mapped file is cut short under a reader.
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGBUS};
 
 sigset_t cleanup_signals() {
   sigset_t set;

@@ -12,8 +12,8 @@
 // the end (with link() and unlink(), or renameat2 without replacing, when an
 // existing file must be kept). A file that replaces an existing regular file
 // is synced to the disk before the rename. SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-// SIGPIPE and SIGXFSZ remove the temporary file before the signal ends the
-// program; one that was ignored at start stays ignored.
+// SIGPIPE, SIGXFSZ and SIGBUS remove the temporary file before the signal
+// ends the program; one that was ignored at start stays ignored.
 #pragma once
 
 #include <sys/types.h>

@@ -76,8 +76,8 @@ struct Redirections {
     if (!id) return;
     for (const Named& input : named)
       if (input.id == id) error(input.name + std::string(MSG_SAME_FILE));
-    const HostFile& input = detail::hostfile(FD_STDIN);
-    if (named.empty() && input.id() == id && input.unread())
+    HostFile& input = detail::hostfile(FD_STDIN);
+    if (named.empty() && input.id() == id && unread(input))
       error((inname.empty() ? std::string(SHELL_INPUT) : inname) + std::string(MSG_SAME_FILE));
   }
 

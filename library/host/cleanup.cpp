@@ -17,7 +17,7 @@ namespace toollib::detail {
 
 namespace {
 
-constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGBUS};
 
 // The directory to remove, and a descriptor of it opened when it was listed,
 // so that it can be emptied even when no descriptor is left to open it with.

@@ -21,7 +21,7 @@ class SignalBlock {
 };
 
 // Puts dir on the list and makes the cleanup signals (SIGINT, SIGTERM,
-// SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ) empty and remove it before they take
+// SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGBUS) empty and remove it before they take
 // their default effect; the others wait while that is done, so that the
 // first one taken ends the program, and only once the directory is gone. A
 // signal that was ignored at start stays ignored.

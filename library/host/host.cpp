@@ -10,9 +10,11 @@ Host& host() { return *current; }
 
 void usehost(Host& h) { current = &h; }
 
-// A file is read with read() unless its host maps it.
-std::optional<std::span<const unsigned char>> HostFile::mapnext(std::size_t) {
-  return std::nullopt;
+bool unread(HostFile& file) {
+  RegularFile* regular = file.regular();
+  if (regular == nullptr) return false;
+  FileExtent extent = regular->extent();
+  return extent.offset < extent.size;
 }
 
 }  // namespace toollib

@@ -21,8 +21,8 @@ void onthreads(unsigned n, const std::function<void(unsigned)>& work) {
     }
   };
   std::vector<std::thread> threads;
-  threads.reserve(n > 0 ? n - 1 : 0);
   try {
+    threads.reserve(n > 0 ? n - 1 : 0);
     for (unsigned k = 1; k < n; ++k) threads.emplace_back([&run, k] { run(k); });
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {

@@ -1,7 +1,6 @@
 // POSIX implementation of the host layer.
 #include "library/host.h"
 #include "library/host/cleanup.h"
-#include "library/streams.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +8,6 @@
 #include <malloc.h>
 #endif
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,12 +28,11 @@ constexpr int LARGE_ALLOCATION = 1 << 17;
 
 std::string reason(const std::string& name) { return name + ": " + std::strerror(errno); }
 
-class PosixFile : public HostFile {
+class PosixFile : public HostFile, public RegularFile {
  public:
   // owned: the descriptor is closed with the file (not for the standard streams).
   PosixFile(int fd, std::string name, bool owned) : fd_(fd), name_(std::move(name)), owned_(owned) {}
   ~PosixFile() override {
-    unmap();
     if (owned_ && fd_ >= 0) ::close(fd_);
   }
 
@@ -74,11 +71,15 @@ class PosixFile : public HostFile {
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   }
 
-  std::optional<FileExtent> extent() const override {
+  RegularFile* regular() override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? this : nullptr;
+  }
+
+  FileExtent extent() const override {
+    struct stat st;
     off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    if (at < 0 || (at < st.st_size && !holdssize(st.st_size))) return std::nullopt;
+    if (::fstat(fd_, &st) != 0 || at < 0) throw HostError(reason(name_));
     return FileExtent{static_cast<std::uint64_t>(at), static_cast<std::uint64_t>(st.st_size)};
   }
 
@@ -98,71 +99,17 @@ class PosixFile : public HostFile {
 
   bool interactive() const override { return ::isatty(fd_) == 1; }
 
-  bool unread() const override {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    off_t offset = ::lseek(fd_, 0, SEEK_CUR);
-    return offset >= 0 && offset < st.st_size;
-  }
-
-  // A window starts at the page that holds the file's offset and has its
-  // pages entered at once (MAP_POPULATE), which costs less than a fault per
-  // page. The file's offset is moved past the window, so that read() and
-  // whoever shares the open file go on after it. The size is taken afresh
-  // each time: a file that grows is followed as read() would follow it. A
-  // file that shrinks under a window makes its lost pages fault (SIGBUS),
-  // the known cost of reading a file by mapping it.
-  std::optional<std::span<const unsigned char>> mapnext(std::size_t n) override {
-    if (!mappable_) return std::nullopt;
-    unmap();
-    struct stat st;
-    off_t at = 0;
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || (at = ::lseek(fd_, 0, SEEK_CUR)) < 0) {
-      mappable_ = false;
-      return std::nullopt;
-    }
-    if (at >= st.st_size) return std::span<const unsigned char>();
-    auto page = static_cast<off_t>(::sysconf(_SC_PAGESIZE));
-    off_t base = at - at % page;
-    std::size_t len = std::min(n, static_cast<std::size_t>(st.st_size - at));
-    std::size_t skip = static_cast<std::size_t>(at - base);
-    void* m = ::mmap(nullptr, skip + len, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, base);
-    if (m == MAP_FAILED) {
-      mappable_ = false;  // read() takes over where the file stands
-      return std::nullopt;
-    }
-    window_ = {static_cast<unsigned char*>(m), skip + len};
-    if (::lseek(fd_, at + static_cast<off_t>(len), SEEK_SET) < 0) throw HostError(reason(name_));
-    return std::span<const unsigned char>(window_.data() + skip, len);
-  }
-
   // Also a standard stream: its descriptor is closed then. Linux releases the
   // descriptor even when close reports EINTR, so that is no failure.
   void close() override {
-    unmap();
     int fd = std::exchange(fd_, -1);
     if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) throw HostError(reason(name_));
   }
 
  private:
-  // A file of a pseudo file system can claim a size that its contents do
-  // not have (4096 for every attribute under /sys): its size is believed
-  // only when the last byte it claims is really there.
-  bool holdssize(off_t size) const {
-    unsigned char lastbyte = 0;
-    return size == 0 || ::pread(fd_, &lastbyte, 1, size - 1) == 1;
-  }
-
-  void unmap() {
-    if (!window_.empty()) ::munmap(window_.data(), window_.size());
-    window_ = {};
-  }
-
   int fd_;
   std::string name_;
   bool owned_;
-  bool mappable_ = true;             // until the file proves not to be
-  std::span<unsigned char> window_;  // the pages mapped last
 };
 
 }  // namespace
@@ -179,8 +126,7 @@ PosixHost::PosixHost(int argc, char** argv)
   // goes. The allocator would otherwise raise its threshold for that after
   // the first such buffer is freed and keep later ones in the heap of the
   // thread that freed them: sort's workers then held several times the
-  // longest line each (an input with 4 MiB lines peaked at 94 MB, 18 MB
-  // with the threshold kept).
+  // longest line each.
   ::mallopt(M_MMAP_THRESHOLD, LARGE_ALLOCATION);
 #endif
   for (int fd = 0; fd <= 2; ++fd) {
@@ -272,11 +218,6 @@ std::unique_ptr<HostFile> PosixHost::openwrite(const std::string& name) {
 void PosixHost::deletefile(const std::string& name) {
   std::string path = place(name);
   if (::unlink(path.c_str()) != 0) throw HostError(reason(path));
-}
-
-void PosixHost::renamefile(const std::string& from, const std::string& to) {
-  std::string source = place(from);
-  if (::rename(source.c_str(), place(to).c_str()) != 0) throw HostError(reason(source));
 }
 
 std::size_t PosixHost::openlimit() {

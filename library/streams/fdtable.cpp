@@ -10,11 +10,7 @@ std::unique_ptr<HostFile> bind(int fd, std::unique_ptr<HostFile> file, int mode)
   std::unique_ptr<HostFile> previous = std::move(d.file);
   d = Descriptor{};
   d.mode = mode;
-  d.maps = mode == MODE_READ && fd == FD_STDIN;
-  if (mode == MODE_WRITE)
-    d.blocksize = WRITE_BLOCK;
-  else
-    d.blocksize = fd > FD_STDERR ? NAMED_READ_BLOCK : READ_BLOCK;
+  d.blocksize = mode == MODE_WRITE ? WRITE_BLOCK : READ_BLOCK;
   d.block = newblock(d.blocksize);
   if (mode == MODE_WRITE) {
     d.linewise = fd == FD_STDERR || file->interactive();
@@ -23,6 +19,10 @@ std::unique_ptr<HostFile> bind(int fd, std::unique_ptr<HostFile> file, int mode)
   }
   d.file = std::move(file);
   return previous;
+}
+
+std::span<const unsigned char> Descriptor::more() {
+  return {block.get(), file->read(block.get(), blocksize)};
 }
 
 HostFile& hostfile(int fd) { return *fdtable[fd].file; }

@@ -6,8 +6,9 @@ namespace toollib {
 // input.
 bool getlongline(Line& s, int fd) {
   s.clear();
-  return detail::takeline(
-      fd, [&s](const unsigned char* first, const unsigned char* last) { s.append(first, last); });
+  return detail::takeline(fd, [&s](std::span<const unsigned char> piece) {
+    s.append(piece.data(), piece.data() + piece.size());
+  });
 }
 
 }  // namespace toollib

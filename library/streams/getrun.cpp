@@ -3,12 +3,8 @@
 namespace toollib {
 
 std::span<const unsigned char> getrun(int fd) {
-  if (static_cast<unsigned>(fd) > FD_MAX) return {};
-  detail::Descriptor& d = detail::fdtable[fd];
-  if (d.rcur == d.rend && !detail::fill(fd)) return {};
-  std::span<const unsigned char> run(d.rcur, d.rend);
-  d.rcur = d.rend;
-  return run;
+  detail::Descriptor* d = detail::reader(fd);
+  return d != nullptr ? d->in.run(*d) : std::span<const unsigned char>();
 }
 
 }  // namespace toollib

@@ -2,16 +2,17 @@
 
 namespace toollib {
 
-const HostFile* stretchable(int fd, FileExtent& extent) {
-  if (static_cast<unsigned>(fd) > FD_MAX) return nullptr;
-  detail::Descriptor& d = detail::fdtable[fd];
-  if (d.mode != MODE_READ || d.exhausted) return nullptr;
-  std::optional<FileExtent> e = d.file->extent();
-  if (!e) return nullptr;
-  extent = *e;
-  return d.file.get();
+const RegularFile* stretchable(int fd, FileExtent& extent) {
+  detail::Descriptor* d = detail::reader(fd);
+  if (d == nullptr || d->in.ended()) return nullptr;
+  const RegularFile* file = d->file->regular();
+  if (file == nullptr) return nullptr;
+  extent = file->extent();
+  return file;
 }
 
-void skipto(int fd, std::uint64_t at) { detail::hostfile(fd).seek(at); }
+void skipto(int fd, std::uint64_t at) {
+  if (RegularFile* file = detail::hostfile(fd).regular()) file->seek(at);
+}
 
 }  // namespace toollib

@@ -7,6 +7,7 @@
 // reads or holds more than its size says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ struct Reading {
   findtool::Pieces pieces{.stretch = 3, .block = 3, .held = 16};
   std::size_t readsize = SIZE_MAX;
   std::size_t readatsleft = SIZE_MAX;
-  std::size_t grown = 0;
+  long long misclaim = 0;  // bytes the size a regular file claims is off by, either way
   bool fullout = false;
 };
 
@@ -60,7 +61,9 @@ Outcome run(const std::string& pat, const std::string& text, const Reading& s) {
   }
   h.readsize = s.readsize;
   h.readatsleft = s.readatsleft;
-  h.grown = s.grown;
+  if (s.misclaim != 0)
+    h.claimedsize = static_cast<std::size_t>(
+        std::max(0LL, static_cast<long long>(text.size()) + s.misclaim));
   h.fullout = s.fullout;
   EXPECT_TRUE(findtool::buildpat(toollib::String(pat), pattern)) << pat;
   reading = s;
@@ -167,22 +170,23 @@ TEST(Search, LinesLongerThanAStretchAreReadWhole) {
 }
 
 // A file that seems to end early to the positional reads (as one cut
-// meanwhile would) or holds more than its size says (as one that grows
-// does), read in small pieces: the rest is read on where the stretches
-// stopped, every line found once and numbered as its place.
-TEST(Search, AFileThatEndsEarlyOrHoldsMoreIsSearchedToItsEnd) {
+// meanwhile would), or whose size says more or less than it holds (as a file
+// of a pseudo file system, or one that grows, does), read in small pieces:
+// the rest is read on where the stretches stopped, every line found once
+// and numbered as its place.
+TEST(Search, AFileThatEndsEarlyOrMisstatesItsSizeIsSearchedToItsEnd) {
   std::mt19937 rng(21);
   for (int round = 0; round < 12; ++round) {
     std::string text = randomtext(rng);
     for (const std::string& pat : {std::string("a"), std::string("b$")}) {
       Outcome want = alone(pat, text);
       for (std::size_t left : {0u, 1u, 5u, 13u})
-        for (std::size_t grown : {0u, 1u, 30u})
+        for (long long misclaim : {0LL, -1LL, -30LL, 1LL, 300LL})
           for (std::size_t readsize : {1u, 4u}) {
             SCOPED_TRACE(testing::Message() << "text " << testing::PrintToString(text) << ", "
-                                            << left << " reads left, grown by " << grown
+                                            << left << " reads left, size off by " << misclaim
                                             << ", reads of " << readsize);
-            Reading s{.readsize = readsize, .readatsleft = left, .grown = grown};
+            Reading s{.readsize = readsize, .readatsleft = left, .misclaim = misclaim};
             EXPECT_EQ(run(pat, text, s), want);
           }
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "linecases.h"
 #include "library/streams.h"
 
 namespace {
@@ -90,6 +91,16 @@ TEST(Getlongline, LinesCrossingTheHostsBlockBoundariesComeWhole) {
       if (readsize == 1 && c.input.size() > 300000) continue;  // a read per byte: slow, adds nothing
       SCOPED_TRACE(testing::Message() << c.name << ", readsize " << readsize);
       EXPECT_EQ(readlines(c.input, readsize), lines(c.input));
+    }
+  }
+}
+
+// The end-of-input cases every line reader shares.
+TEST(Getlongline, DeliversTheSharedLineCases) {
+  for (std::size_t readsize : {std::size_t{7}, std::size_t{4096}, SIZE_MAX}) {
+    for (const libtest::LineCase& c : libtest::linecases(toollib::detail::READ_BLOCK)) {
+      SCOPED_TRACE(testing::Message() << c.name << ", reads of " << readsize);
+      EXPECT_EQ(readlines(c.input, readsize), c.want);
     }
   }
 }

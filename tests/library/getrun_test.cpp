@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "harness.h"
+#include "linecases.h"
 #include "library/streams.h"
 
 namespace {
 
-// Makes input standard input: a regular file, which the host maps in
-// windows, when mapped; otherwise a pipe, which is read.
-void feed(testsupport::FakeHost& h, const std::string& input, bool mapped) {
-  if (mapped) {
+// Makes input standard input: a regular file when regular, otherwise a
+// pipe; both are read.
+void feed(testsupport::FakeHost& h, const std::string& input, bool regular) {
+  if (regular) {
     h.files["in"] = input;
     h.inputfile = "in";
   } else {
@@ -22,12 +23,12 @@ void feed(testsupport::FakeHost& h, const std::string& input, bool mapped) {
   }
 }
 
-// Everything getrun hands out for input, and the number of runs; windows and
-// reads are at most readsize bytes.
+// Everything getrun hands out for input, and the number of runs; reads are
+// at most readsize bytes.
 std::string runs(const std::string& input, std::size_t readsize, std::size_t* count = nullptr,
-                 bool mapped = false) {
+                 bool regular = false) {
   testsupport::FakeHost h;
-  feed(h, input, mapped);
+  feed(h, input, regular);
   h.readsize = readsize;
   toollib::usehost(h);
   toollib::initio();
@@ -39,9 +40,6 @@ std::string runs(const std::string& input, std::size_t readsize, std::size_t* co
     if (++n > input.size() + 2) break;
   }
   EXPECT_TRUE(toollib::getrun(toollib::FD_STDIN).empty()) << "stays empty";
-  if (mapped) {
-    EXPECT_EQ(h.reads, 0u) << "a regular file is mapped, never read";
-  }
   if (count != nullptr) *count = n;
   return out;
 }
@@ -66,34 +64,28 @@ std::vector<Case> cases() {
 }
 
 TEST(Getrun, DeliversTheBytesOfTheInputWithTheSuppliedLineEnd) {
-  for (bool mapped : {false, true})
+  for (bool regular : {false, true})
     for (std::size_t readsize : {1, 2, 7, 4096, 1 << 16}) {
       for (const Case& c : cases()) {
         SCOPED_TRACE(testing::Message()
-                     << c.name << ", readsize " << readsize << (mapped ? ", mapped" : ", read"));
-        EXPECT_EQ(runs(c.input, readsize, nullptr, mapped), c.want);
+                     << c.name << ", readsize " << readsize << (regular ? ", file" : ", pipe"));
+        EXPECT_EQ(runs(c.input, readsize, nullptr, regular), c.want);
       }
     }
 }
 
-// A window is handed out where the host mapped it, not copied into the
-// block; a file larger than a window takes several.
-TEST(Getrun, HandsOutAMappedFileWhereItLies) {
-  testsupport::FakeHost h;
-  h.files["in"] = std::string(toollib::detail::MAP_WINDOW + 10, 'm') + "\n";
-  h.inputfile = "in";
-  toollib::usehost(h);
-  toollib::initio();
-  const std::string& file = h.files["in"];
-  auto first = reinterpret_cast<const unsigned char*>(file.data());
-  std::size_t at = 0;
-  for (auto run = toollib::getrun(toollib::FD_STDIN); !run.empty();
-       run = toollib::getrun(toollib::FD_STDIN)) {
-    EXPECT_EQ(run.data(), first + at);
-    at += run.size();
-  }
-  EXPECT_EQ(at, file.size());
-  EXPECT_EQ(h.maps, 3u) << "two windows and the end";
+// The end-of-input cases every line reader shares: the runs, put together,
+// are the lines.
+TEST(Getrun, DeliversTheSharedLineCases) {
+  for (bool regular : {false, true})
+    for (std::size_t readsize : {std::size_t{7}, std::size_t{4096}, SIZE_MAX}) {
+      for (const libtest::LineCase& c : libtest::linecases(toollib::detail::READ_BLOCK)) {
+        SCOPED_TRACE(testing::Message() << c.name << ", reads of " << readsize);
+        std::string want;
+        for (const std::string& line : c.want) want += line;
+        EXPECT_EQ(runs(c.input, readsize, nullptr, regular), want);
+      }
+    }
 }
 
 TEST(Getrun, HandsOutABlockAtATime) {
@@ -104,10 +96,10 @@ TEST(Getrun, HandsOutABlockAtATime) {
 }
 
 TEST(Getrun, GoesOnWhereGetcLeftOffAndGetcAfterIt) {
-  for (bool mapped : {false, true}) {
-    SCOPED_TRACE(mapped ? "mapped" : "read");
+  for (bool regular : {false, true}) {
+    SCOPED_TRACE(regular ? "file" : "pipe");
     testsupport::FakeHost h;
-    feed(h, "abc\ndef", mapped);
+    feed(h, "abc\ndef", regular);
     h.readsize = 5;
     toollib::usehost(h);
     toollib::initio();

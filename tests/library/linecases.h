@@ -1,5 +1,7 @@
 // Inputs and the whole lines a line reader must deliver from them, whatever
-// its block size: shared by the tests of getlinerun and of LineReader.
+// its block size: shared by the tests of the line cursor and of every reader
+// built on it (getlinerun, getlinesrun, getlinebytes, getlinesbytes,
+// getlongline, getrun, LineReader).
 #pragma once
 
 #include <cstddef>
@@ -34,6 +36,9 @@ inline std::vector<LineCase> linecases(std::size_t block) {
       {"a line that fills the block exactly", full.substr(1) + "\nz", {full.substr(1) + "\n", "z\n"}},
       {"a line that ends just past the block", full + "\nz\n", {full + "\n", "z\n"}},
       {"a long unterminated last line", "a\n" + full, {"a\n", full + "\n"}},
+      {"an unterminated last line that fills the block", full, {full + "\n"}},
+      {"a NUL byte ends no line", std::string("a\0b", 3), {std::string("a\0b\n", 4)}},
+      {"a CR is data, not a line end", "a\r\nb\r", {"a\r\n", "b\r\n"}},
   };
 }
 

@@ -114,7 +114,7 @@ TEST(PosixHost, RedirectedInputIsRead) {
 }
 
 // A regular file's extent follows its reads, and a seek passes over what is
-// left up to the bytes to keep; a device has no size to go by.
+// left up to the bytes to keep; a device and a pipe are no regular file.
 TEST(PosixHost, ExtentFollowsReadsAndSeekPassesOver) {
   testsupport::TempDir dir;
   dir.write("in", "abcdef");
@@ -123,15 +123,21 @@ TEST(PosixHost, ExtentFollowsReadsAndSeekPassesOver) {
   auto file = host.openread((dir / "in").string());
   unsigned char buf[8];
   EXPECT_EQ(file->read(buf, 2), 2u);
-  auto extent = file->extent();
-  ASSERT_TRUE(extent.has_value());
-  EXPECT_EQ(extent->offset, 2u);
-  EXPECT_EQ(extent->size, 6u);
-  file->seek(extent->size - 1);
+  toollib::RegularFile* regular = file->regular();
+  ASSERT_NE(regular, nullptr);
+  toollib::FileExtent extent = regular->extent();
+  EXPECT_EQ(extent.offset, 2u);
+  EXPECT_EQ(extent.size, 6u);
+  regular->seek(extent.size - 1);
   ASSERT_EQ(file->read(buf, sizeof buf), 1u);
   EXPECT_EQ(buf[0], 'f');
-  EXPECT_EQ(file->extent()->offset, 6u) << "at the end";
-  EXPECT_FALSE(host.openread("/dev/zero")->extent().has_value());
+  EXPECT_EQ(regular->extent().offset, 6u) << "at the end";
+  EXPECT_EQ(host.openread("/dev/zero")->regular(), nullptr);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[1]);
+  EXPECT_EQ(host.openread("/dev/fd/" + std::to_string(ends[0]))->regular(), nullptr);
+  ::close(ends[0]);
 }
 
 struct SameCase {
@@ -250,13 +256,13 @@ TEST(PosixHost, AFileHasUnreadBytesUntilItsEnd) {
   toollib::PosixHost h(a.argc(), a.argv());
   auto f = h.openread((dir / "f").string());
   unsigned char buf[2];
-  EXPECT_TRUE(f->unread());
+  EXPECT_TRUE(toollib::unread(*f));
   EXPECT_EQ(f->read(buf, 2), 2u);
-  EXPECT_TRUE(f->unread());
+  EXPECT_TRUE(toollib::unread(*f));
   EXPECT_EQ(f->read(buf, 2), 1u);
-  EXPECT_FALSE(f->unread());
-  EXPECT_FALSE(h.openread((dir / "e").string())->unread());
-  EXPECT_FALSE(h.openread("/dev/zero")->unread());
+  EXPECT_FALSE(toollib::unread(*f));
+  EXPECT_FALSE(toollib::unread(*h.openread((dir / "e").string())));
+  EXPECT_FALSE(toollib::unread(*h.openread("/dev/zero")));
 }
 
 // blocksignals keeps the cleanup signals from the calling thread alone, and
@@ -268,11 +274,11 @@ TEST(PosixHost, BlockSignalsBlocksThemInTheCallingThreadOnly) {
     sigset_t now;
     pthread_sigmask(SIG_BLOCK, nullptr, &now);
     std::vector<int> found;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ})
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGBUS})
       if (sigismember(&now, sig) == 1) found.push_back(sig);
     return found;
   };
-  const std::vector<int> all{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+  const std::vector<int> all{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGBUS};
   std::vector<int> inthread, inchild;
   std::thread worker([&] {
     h.blocksignals(true);
@@ -345,16 +351,12 @@ TEST(PosixHostPrivateDir, HoldsRelativeNamesAndGoesWithTheHost) {
     h.openwrite("stemp2");
     h.openwrite((cwd / "outside").string());
     h.deletefile("stemp2");
-    h.openwrite("merge1")->write(reinterpret_cast<const unsigned char*>("m\n"), 2);
-    h.renamefile("merge1", "stemp3");
     std::vector<std::filesystem::path> made;
     for (const auto& e : std::filesystem::directory_iterator(tmp.path())) made.push_back(e.path());
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].filename().string().rfind("bracetools-", 0), 0u);
     EXPECT_EQ(tmp.read(made[0].filename() / "stemp1"), "run\n");
     EXPECT_FALSE(std::filesystem::exists(made[0] / "stemp2"));
-    EXPECT_FALSE(std::filesystem::exists(made[0] / "merge1"));
-    EXPECT_EQ(tmp.read(made[0].filename() / "stemp3"), "m\n");
     EXPECT_TRUE(std::filesystem::exists(cwd / "outside"));
     EXPECT_THROW(h.deletefile("stemp2"), toollib::HostError);
   }
@@ -400,53 +402,10 @@ TEST(PosixHostDeathTest, ErrorEndsTheProcessWithStatus1) {
 
 namespace {
 
-std::string text(std::span<const unsigned char> bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// A regular file is mapped from wherever reading stands, off a page
-// boundary too, window after window; read() goes on after the last window,
-// and the end of the file gives an empty window. A device is not mapped.
-TEST(PosixHost, MapsARegularFileInWindowsFromWhereReadingStands) {
-  testsupport::TempDir dir;
-  std::string contents;
-  for (int k = 0; contents.size() < 20000; ++k) contents += std::to_string(k) + "\n";
-  dir.write("in", contents);
-  Argv a({});
-  toollib::PosixHost h(a.argc(), a.argv());
-  std::unique_ptr<toollib::HostFile> file = h.openread((dir / "in").string());
-  unsigned char buf[7];
-  ASSERT_EQ(file->read(buf, 7), 7u);
-  auto first = file->mapnext(5000);
-  ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(text(*first), contents.substr(7, 5000));
-  auto second = file->mapnext(10000);
-  ASSERT_TRUE(second.has_value());
-  EXPECT_EQ(text(*second), contents.substr(5007, 10000));
-  ASSERT_EQ(file->read(buf, 7), 7u);
-  EXPECT_EQ(std::string(buf, buf + 7), contents.substr(15007, 7));
-  auto rest = file->mapnext(1 << 20);
-  ASSERT_TRUE(rest.has_value());
-  EXPECT_EQ(text(*rest), contents.substr(15014));
-  auto end = file->mapnext(1 << 20);
-  ASSERT_TRUE(end.has_value());
-  EXPECT_TRUE(end->empty());
-  EXPECT_EQ(file->read(buf, 7), 0u);
-  file->close();
-
-  std::unique_ptr<toollib::HostFile> device = h.openread("/dev/null");
-  EXPECT_FALSE(device->mapnext(100).has_value());
-  EXPECT_EQ(device->read(buf, 7), 0u);
-}
-
-}  // namespace
-
-namespace {
-
 // A stretch is read at any offset, from several threads at once, without
 // moving the file's offset; seek moves it, and read() goes on from there.
-// The extent says where the offset stands; a device and a file whose size
-// claims more than it holds have none.
+// The extent says where the offset stands and what size the system gives,
+// which for a pseudo file's attribute is more than it holds.
 TEST(PosixHost, ReadsStretchesAtOffsetsAndSeeks) {
   testsupport::TempDir dir;
   std::string contents;
@@ -457,10 +416,10 @@ TEST(PosixHost, ReadsStretchesAtOffsetsAndSeeks) {
   std::unique_ptr<toollib::HostFile> file = h.openread((dir / "in").string());
   unsigned char buf[5];
   ASSERT_EQ(file->read(buf, 5), 5u);
-  auto extent = file->extent();
-  ASSERT_TRUE(extent.has_value());
-  EXPECT_EQ(extent->offset, 5u);
-  EXPECT_EQ(extent->size, contents.size());
+  toollib::RegularFile* regular = file->regular();
+  ASSERT_NE(regular, nullptr);
+  EXPECT_EQ(regular->extent().offset, 5u);
+  EXPECT_EQ(regular->extent().size, contents.size());
 
   const std::size_t starts[] = {0, 1, 4095, 4096, 20001, contents.size() - 1, contents.size()};
   std::vector<std::string> seen(std::size(starts));
@@ -468,7 +427,7 @@ TEST(PosixHost, ReadsStretchesAtOffsetsAndSeeks) {
   for (std::size_t k = 0; k < std::size(starts); ++k)
     threads.emplace_back([&, k] {
       std::string got(9000, '\0');
-      got.resize(file->readat(starts[k], reinterpret_cast<unsigned char*>(got.data()), 9000));
+      got.resize(regular->readat(starts[k], reinterpret_cast<unsigned char*>(got.data()), 9000));
       seen[k] = got;
     });
   for (std::thread& t : threads) t.join();
@@ -477,16 +436,20 @@ TEST(PosixHost, ReadsStretchesAtOffsetsAndSeeks) {
   ASSERT_EQ(file->read(buf, 5), 5u) << "readat left the offset alone";
   EXPECT_EQ(std::string(buf, buf + 5), contents.substr(5, 5));
 
-  file->seek(contents.size() - 2);
-  EXPECT_EQ(file->extent()->offset, contents.size() - 2);
+  regular->seek(contents.size() - 2);
+  EXPECT_EQ(regular->extent().offset, contents.size() - 2);
   ASSERT_EQ(file->read(buf, 5), 2u);
   EXPECT_EQ(std::string(buf, buf + 2), contents.substr(contents.size() - 2));
   file->close();
 
-  EXPECT_FALSE(h.openread("/dev/null")->extent().has_value());
   const std::filesystem::path attribute = "/sys/devices/system/cpu/online";
   if (std::filesystem::exists(attribute)) {
-    EXPECT_FALSE(h.openread(attribute.string())->extent().has_value());
+    auto sys = h.openread(attribute.string());
+    unsigned char last = 0;
+    ASSERT_NE(sys->regular(), nullptr);
+    toollib::FileExtent claimed = sys->regular()->extent();
+    EXPECT_GT(claimed.size, 0u);
+    EXPECT_EQ(sys->regular()->readat(claimed.size - 1, &last, 1), 0u) << "it holds fewer";
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@ struct Outcome {
 // Reads `before` characters with getc, then skips and reads the rest, from
 // input as a regular file (standard input redirected from it) or a pipe.
 Outcome skipthenrun(const std::string& input, bool regular, std::size_t before,
-                    std::size_t readsize = SIZE_MAX) {
+                    std::size_t readsize = SIZE_MAX,
+                    std::optional<std::size_t> claimed = std::nullopt) {
   testsupport::FakeHost h;
+  h.claimedsize = claimed;
   if (regular) {
     h.files["in"] = input;
     h.inputfile = "in";
@@ -101,6 +104,24 @@ TEST(Skipchars, LeavesTheLastByteAndTheBlockToGetrun) {
   Outcome o = skipthenrun("one\ntwo", true, 1, 4);  // the block holds "ne\n" still
   EXPECT_EQ(o.skipped, 2);
   EXPECT_EQ(o.rest, "ne\no\n");
+}
+
+// A size is a hint: a file that claims none (a pseudo file), fewer bytes
+// than it holds (one that grew), or more (an attribute of 4096 that holds a
+// few) is counted to its real end all the same.
+TEST(Skipchars, ASizeThatLiesCostsNoCharacter) {
+  const std::string input = std::string(10000, 'a') + "\nbc";
+  for (std::size_t claimed : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{5000},
+                              input.size() - 1, input.size() + 1, std::size_t{1} << 20}) {
+    for (std::size_t before : {std::size_t{0}, std::size_t{3}}) {
+      SCOPED_TRACE(testing::Message() << "claims " << claimed << ", after " << before);
+      Outcome o = skipthenrun(input, true, before, 4096, claimed);
+      EXPECT_EQ(o.skipped + static_cast<std::int64_t>(o.rest.size()), characters(input, before));
+      if (claimed > input.size()) {
+        EXPECT_EQ(o.skipped, 0) << "a size past the end is not believed";
+      }
+    }
+  }
 }
 
 TEST(Skipchars, PassesNothingOverOnAPipe) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct Reading {
   std::size_t readsize = SIZE_MAX;  // most bytes per read and window
   unsigned cpus = 4;
   std::size_t readatsleft = SIZE_MAX;  // positional reads before the file seems cut
+  std::optional<std::size_t> claimed;  // the size the file claims, when not its own
 };
 
 struct Outcome {
@@ -39,6 +41,7 @@ Outcome skipthenrun(const std::string& input, const Reading& s) {
   h.readsize = s.readsize;
   h.cpus = s.cpus;
   h.readatsleft = s.readatsleft;
+  h.claimedsize = s.claimed;
   toollib::usehost(h);
   toollib::initio();
   toollib::Char c = 0;
@@ -155,6 +158,21 @@ TEST(Skiplines, AFileCutShortLeavesEverythingToGetrun) {
     Outcome o = skipthenrun(input, {.readsize = 4096, .readatsleft = granted});
     EXPECT_EQ(o.counted, 0);
     EXPECT_EQ(o.rest, input + "\n");
+  }
+}
+
+// A size is a hint: a file that claims none (a pseudo file), fewer bytes
+// than it holds (one that grew) or more (an attribute of 4096 that holds a
+// few) has all its lines counted all the same.
+TEST(Skiplines, ASizeThatLiesCostsNoLine) {
+  const std::string input = text(3 << 20, 7, 'g');
+  for (std::size_t claimed : {std::size_t{0}, std::size_t{1}, std::size_t{4096},
+                              std::size_t{2} << 20, input.size() + 1, std::size_t{8} << 20}) {
+    SCOPED_TRACE(testing::Message() << "claims " << claimed);
+    Outcome o = skipthenrun(input, {.readsize = 1 << 16, .claimed = claimed});
+    EXPECT_EQ(o.counted + toollib::lineends(std::span<const unsigned char>(
+                              reinterpret_cast<const unsigned char*>(o.rest.data()), o.rest.size())),
+              lineends(input, 0));
   }
 }
 

@@ -211,7 +211,7 @@ int interrupted(const Place& p, const std::vector<int>& sigs, std::size_t count)
 // Each cleanup signal, sent while sort waits for more input with run files
 // on disk, removes them and the directory and then ends sort.
 TEST(SortRunFiles, EachCleanupSignalRemovesTheRunFilesFirst) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGBUS}) {
     SCOPED_TRACE(strsignal(sig));
     Place p;
     EXPECT_EQ(interrupted(p, {sig}, 1), 128 + sig);

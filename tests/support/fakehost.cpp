@@ -8,10 +8,10 @@ namespace testsupport {
 
 namespace {
 
-class FakeFile : public toollib::HostFile {
+class FakeFile : public toollib::HostFile, public toollib::RegularFile {
  public:
   // Reads from source (if any) and appends writes to sink (if any). A file
-  // with an id is a regular file, and maps; one without is a pipe.
+  // with an id is a regular file; one without is a pipe.
   FakeFile(FakeHost& h, const std::string* source, std::string* sink, std::string name,
            std::optional<toollib::FileId> id, bool full = false)
       : h_(h), source_(source), sink_(sink), name_(std::move(name)), id_(id), full_(full) {}
@@ -26,36 +26,23 @@ class FakeFile : public toollib::HostFile {
     return k;
   }
 
-  // The window is the source's own bytes, in pieces of at most readsize as
-  // reads are: the reader must leave them as they are and let go of them at
-  // the next request.
-  std::optional<std::span<const unsigned char>> mapnext(std::size_t n) override {
-    if (source_ == nullptr || !id_ || h_.nomap) return std::nullopt;
-    ++h_.maps;
-    std::size_t k = std::min({n, h_.readsize, source_->size() - pos_});
-    std::span<const unsigned char> window(
-        reinterpret_cast<const unsigned char*>(source_->data()) + pos_, k);
-    pos_ += k;
-    return window;
+  toollib::RegularFile* regular() override { return id_ ? this : nullptr; }
+
+  // The size is the source's, or the one the host has it claim.
+  toollib::FileExtent extent() const override {
+    std::lock_guard<std::mutex> hold(h_.lock);
+    std::size_t size = source_ != nullptr ? source_->size() : sink_ != nullptr ? sink_->size() : 0;
+    return toollib::FileExtent{pos_, h_.claimedsize.value_or(size)};
   }
 
-  // Regular files only; none claims more than it holds, but one may claim
-  // less (grown), as a file that grows while it is read does.
-  std::optional<toollib::FileExtent> extent() const override {
-    if (source_ == nullptr || !id_) return std::nullopt;
-    return toollib::FileExtent{pos_, source_->size() - std::min(h_.grown, source_->size())};
-  }
-
-  // In pieces of at most readsize, as reads are, and 0 at the end; once
-  // readatsleft are served the file seems to end there, as one cut short
-  // meanwhile would.
+  // In pieces of at most readsize, as reads are; once readatsleft are
+  // served the file seems to end there, as one cut short meanwhile would.
   std::size_t readat(std::uint64_t at, unsigned char* buf, std::size_t n) const override {
     std::lock_guard<std::mutex> hold(h_.lock);
-    if (source_ == nullptr || !id_ || h_.readatsleft == 0) return 0;
-    if (at >= source_->size()) return 0;
+    if (source_ == nullptr || h_.readatsleft == 0 || at >= source_->size()) return 0;
     --h_.readatsleft;
     ++h_.readats;
-    std::size_t k = std::min({n, h_.readsize, source_->size() - static_cast<std::size_t>(at)});
+    std::size_t k = std::min({n, h_.readsize, source_->size() - at});
     std::copy_n(source_->data() + at, k, buf);
     return k;
   }
@@ -76,7 +63,6 @@ class FakeFile : public toollib::HostFile {
   }
   std::optional<toollib::FileId> id() const override { return id_; }
   bool interactive() const override { return false; }
-  bool unread() const override { return id_ && source_ != nullptr && pos_ < source_->size(); }
   void close() override {
     std::lock_guard<std::mutex> hold(h_.lock);
     closed_ = true;
@@ -163,16 +149,6 @@ void FakeHost::deletefile(const std::string& relative) {
   std::lock_guard<std::mutex> hold(lock);
   std::string name = place(relative);
   if (files.erase(name) == 0) throw toollib::HostError(name + ": No such file or directory");
-}
-
-void FakeHost::renamefile(const std::string& from, const std::string& to) {
-  std::lock_guard<std::mutex> hold(lock);
-  std::string source = place(from);
-  auto it = files.find(source);
-  if (it == files.end()) throw toollib::HostError(source + ": No such file or directory");
-  std::string contents = std::move(it->second);
-  files.erase(it);
-  files[place(to)] = std::move(contents);
 }
 
 void FakeHost::useprivatedir() { privatedir = "private"; }

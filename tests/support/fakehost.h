@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,11 +31,9 @@ class FakeHost : public toollib::Host {
   std::vector<std::string> order;            // directory order of listfiles (default: files)
   std::size_t readsize = SIZE_MAX;           // most bytes handed over per read
   std::size_t reads = 0;                     // read requests served
-  std::size_t maps = 0;                      // windows of a regular file handed out
-  bool nomap = false;                        // regular files are read, not mapped
+  std::optional<std::size_t> claimedsize;    // when set, the size every regular file claims
   std::size_t readats = 0;                   // positional reads (readat) served
   std::size_t readatsleft = SIZE_MAX;        // positional reads served before the file seems cut
-  std::size_t grown = 0;                     // bytes a regular file holds beyond the size it claims
   std::size_t writes = 0;                    // write requests served
   bool fullout = false;                      // standard output fails every write
   std::set<std::string> refused;             // names that can be neither opened nor created
@@ -59,8 +58,6 @@ class FakeHost : public toollib::Host {
   std::vector<std::string> listfiles() override;
   // Erases the file from files; a missing one is a HostError.
   void deletefile(const std::string& name) override;
-  // Moves the contents to the new name; a missing one is a HostError.
-  void renamefile(const std::string& from, const std::string& to) override;
   // From now on a relative name means "private/name" in files.
   void useprivatedir() override;
   std::size_t openlimit() override { return maxopen; }

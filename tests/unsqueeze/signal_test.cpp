@@ -94,7 +94,7 @@ std::string big_file() {
 
 TEST(DetampSignals, RemoveTheTemporaryFileAndLeaveAnExistingFileAlone) {
   const std::string file = big_file();
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGBUS}) {
     SCOPED_TRACE(strsignal(sig));
     TempDir dir, logs;
     dir.write("NOTES.TXT", "precious");

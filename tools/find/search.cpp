@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
-#include <string>
 
 #include "library/streams.h"
 #include "tools/find/relay.h"
@@ -12,7 +11,7 @@ namespace findtool {
 
 namespace {
 
-using toollib::HostFile;
+using toollib::RegularFile;
 
 constexpr unsigned char NEWLINE = '\n';
 // Bytes a stretch's last line is first read on by when it runs past the
@@ -37,7 +36,7 @@ void putmatches(Searcher& searcher, const unsigned char* first, const unsigned c
 }
 
 // Reads n bytes of file from offset at into buf; fewer only at its end.
-std::size_t readfully(const HostFile& file, std::uint64_t at, unsigned char* buf, std::size_t n) {
+std::size_t readfully(const RegularFile& file, std::uint64_t at, unsigned char* buf, std::size_t n) {
   std::size_t got = 0;
   while (got < n) {
     std::size_t k = file.readat(at + got, buf + got, n - got);
@@ -111,7 +110,7 @@ void searchpiece(Searching& s, Relay& relay, Piece& p, const unsigned char* firs
 // first begins after the first line end at or after the byte before it, and
 // the last runs on past it to its line end.
 struct Stretches {
-  const HostFile& file;
+  const RegularFile& file;
   std::uint64_t begin;
   std::uint64_t end;
   std::size_t length;
@@ -189,28 +188,16 @@ void searchstretches(const Searcher& proto, const Stretches& st, unsigned thread
   toollib::skipto(toollib::FD_STDIN, std::max(relay.after(), st.begin));
 }
 
-// Fills room with the next whole lines of standard input, the carried bytes
-// first, until it holds size bytes or more, and carries the bytes after the
-// last line end on; false at the end of the input, every line then whole.
-bool fillblock(Room& room, std::string& carried, std::size_t size) {
+// Fills room with the next whole lines of standard input until it holds
+// size bytes or more; false at the end of the input.
+bool fillblock(Room& room, std::size_t size) {
   room.resize(0);
-  auto c = reinterpret_cast<const unsigned char*>(carried.data());
-  room.append(c, c + carried.size());
-  for (;;) {
-    while (room.size() < size) {
-      std::span<const unsigned char> run = toollib::getrun(toollib::FD_STDIN);
-      if (run.empty()) return false;
-      room.append(run.data(), run.data() + run.size());
-    }
-    const unsigned char* end = room.data() + room.size();
-    const unsigned char* cut = lastlineend(room.data(), end);
-    if (cut != room.data()) {
-      carried.assign(cut, end);
-      room.resize(static_cast<std::size_t>(cut - room.data()));
-      return true;
-    }
-    size = room.size() * 2;  // a line longer than the block: read on
+  while (room.size() < size) {
+    std::span<const unsigned char> lines = toollib::getlinesrun(toollib::FD_STDIN);
+    if (lines.empty()) return false;
+    room.append(lines.data(), lines.data() + lines.size());
   }
+  return true;
 }
 
 // Searches a pipe by blocks: the calling thread reads them and hands them
@@ -218,8 +205,7 @@ bool fillblock(Room& room, std::string& carried, std::size_t size) {
 // A pipe that ends within its first block is searched alone.
 void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, std::int64_t& n) {
   Room first;
-  std::string carried;
-  bool more = fillblock(first, carried, pieces.block);
+  bool more = fillblock(first, pieces.block);
   // Every thread searches with a copy of the searcher, made while none
   // searches with it.
   std::unique_ptr<Searching> reader;
@@ -233,12 +219,8 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
   }
   if (!made) {
     // Too small for threads, or no room for them: the block is searched
-    // here, and the line it ends inside of with the rest of that line.
+    // here, and the rest of the input after it.
     putmatches(searcher, first.data(), first.data() + first.size(), n);
-    if (carried.empty()) return;
-    toollib::getlinebytes(carried, toollib::FD_STDIN);
-    auto line = reinterpret_cast<const unsigned char*>(carried.data());
-    putmatches(searcher, line, line + carried.size(), n);
     return;
   }
   Relay& relay = *made;
@@ -266,7 +248,7 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
         if (!more) break;
         p = relay.start(help);
         if (!p) break;
-        more = fillblock(p->input, carried, pieces.block);
+        more = fillblock(p->input, pieces.block);
       }
     } catch (...) {
       relay.fail(std::move(p), std::current_exception());
@@ -286,31 +268,19 @@ void putmatch(std::int64_t n, const unsigned char* start, const unsigned char* e
   toollib::putrun({start, end}, toollib::FD_STDOUT);
 }
 
-// The whole lines of each run are searched where they lie; a line that runs
-// on past a run is completed from the input and searched on its own.
+// The whole lines in the block are searched where they lie; a line that
+// runs on past the block comes gathered, on its own.
 void searchalone(Searcher& searcher, std::int64_t& n) {
-  std::string pending;  // a line that goes on past the run
-  for (auto run = toollib::getrun(toollib::FD_STDIN); !run.empty();
-       run = toollib::getrun(toollib::FD_STDIN)) {
-    const unsigned char* first = run.data();
-    const unsigned char* last = first + run.size();
-    const unsigned char* cut = lastlineend(first, last);
-    putmatches(searcher, first, cut, n);
-    if (cut == last) continue;
-    // A run that stops inside a line is followed by more of it, or by the
-    // LINE_END supplied after a last line without one.
-    pending.assign(cut, last);
-    toollib::getlinebytes(pending, toollib::FD_STDIN);
-    auto line = reinterpret_cast<const unsigned char*>(pending.data());
-    putmatches(searcher, line, line + pending.size(), n);
-  }
+  for (auto lines = toollib::getlinesrun(toollib::FD_STDIN); !lines.empty();
+       lines = toollib::getlinesrun(toollib::FD_STDIN))
+    putmatches(searcher, lines.data(), lines.data() + lines.size(), n);
 }
 
 void search(Searcher& searcher, unsigned threads, const Pieces& pieces) {
   std::int64_t n = 0;
   if (threads > 1) {
     toollib::FileExtent extent;
-    if (const HostFile* file = toollib::stretchable(toollib::FD_STDIN, extent)) {
+    if (const RegularFile* file = toollib::stretchable(toollib::FD_STDIN, extent)) {
       Stretches st{*file, extent.offset, extent.size, pieces.stretch};
       if (st.end > st.begin && st.count() >= 2) searchstretches(searcher, st, threads, pieces, n);
     } else {
