@@ -134,7 +134,9 @@ TEST(Search, PiecesWithManyMatchesAreNumberedAsOnOneThread) {
   std::mt19937 rng(7);
   std::string text;
   for (int k = 0; k < 3000; ++k) text += std::uniform_int_distribution<>(0, 3)(rng) ? "a\n" : "b\n";
-  for (const std::string& pat : {std::string("a"), std::string("%?$")}) {
+  // A string alone and a pattern decided by the line's end are searched
+  // alone through a pipe; a?* is not.
+  for (const std::string& pat : {std::string("a"), std::string("%?$"), std::string("a?*")}) {
     Outcome want = alone(pat, text);
     for (bool regular : {true, false})
       for (unsigned threads : {2u, 5u})

@@ -283,9 +283,9 @@ void search(Searcher& searcher, unsigned threads, const Pieces& pieces) {
     if (const RegularFile* file = toollib::stretchable(toollib::FD_STDIN, extent)) {
       Stretches st{*file, extent.offset, extent.size, pieces.stretch};
       if (st.end > st.begin && st.count() >= 2) searchstretches(searcher, st, threads, pieces, n);
-    } else if (!searcher.literal()) {
-      // A string alone is found faster than a pipe brings it: threads
-      // would add only the handing over.
+    } else if (!searcher.quick()) {
+      // A quick search finds the lines faster than a pipe brings them:
+      // threads would add only the handing over.
       searchblocks(searcher, threads, pieces, n);
     }
   }

@@ -30,8 +30,8 @@ struct Pieces {
 // Writes the lines of standard input that hold a match, each numbered by
 // its place in the input, in order. A regular file is read in stretches at
 // their offsets, a pipe by blocks that one reader hands to the searchers;
-// one thread, an input of less than two pieces, or a pipe searched for a
-// string alone is searched as searchalone does.
+// one thread, an input of less than two pieces, or a pipe searched by a
+// quick searcher is searched as searchalone does.
 void search(Searcher& searcher, unsigned threads, const Pieces& pieces = {});
 
 // Reads standard input to its end and writes its matching lines, numbering
