@@ -22,13 +22,16 @@ PREFIX ?= /usr/local
 install: all
 	umask 022 && DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
-# The .deb and the .tar.gz, from the release preset, into build/.
+# The .deb as Debian builds it, through debian/rules (tests included; see
+# packaging/deb.sh), and the relocatable .tar.gz from the release preset,
+# both into build/.
 package: all
 	cmake --build --preset release --target package
+	sh packaging/deb.sh
 
 fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-libcxx build-i386

@@ -66,7 +66,7 @@ for name in ${BENCH_TEXTS:-100mb 10m}; do
     ;;
   10m)
     text=$out/sort-10000000.txt
-    keeptext "$text" "$text.seed" 20261220 printable 10000000 20261220
+    keeptext "$text" "$text.seed" 20261220 printable_lines 10000000 20261220
     ;;
   esac
   cat "$text" >/dev/null  # into the page cache

@@ -72,9 +72,9 @@ words() {
     }'
 }
 
-# printable N SEED: N lines of 1 to 98 characters drawn from the 95
-# printable ones (about 48 MB for a million lines).
-printable() {
+# printable_lines N SEED: N lines of 1 to 98 characters drawn from the 95
+# printable ones; ten million of them are about 480 MB.
+printable_lines() {
   awk -v seed="$2" -v n="$1" "$AWK_TEXT"'
     BEGIN {
       x = seed

@@ -22,6 +22,9 @@ seed=20261220
 needs "$bindir/sort"
 [ -x /usr/bin/time ] || { echo "sort.sh: /usr/bin/time is needed for the memory figures" >&2; exit 1; }
 
+# Lines of 1 to 98 characters from the 95 printable ones.
+generate() { printable_lines "$1" "$seed"; }
+
 # "seconds peak-KB" of one run of the command with the text on standard input.
 measure() {
   local text=$1
@@ -35,7 +38,7 @@ printf '%10s %10s %10s %8s %12s %12s  %s\n' lines ours host ratio "ours KB" "hos
 status=0
 for n in $sizes; do
   text=$out/sort-$n.txt
-  keeptext "$text" "$text.seed" "$seed" printable "$n" "$seed"
+  keeptext "$text" "$text.seed" "$seed" generate "$n"
   cat "$text" >/dev/null  # into the page cache
   "$bindir/sort" <"$text" >"$out/ours.txt"
   LC_ALL=C sort <"$text" >"$out/host.txt"

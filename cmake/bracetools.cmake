@@ -30,10 +30,8 @@ function(add_program name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  # An optimised program carries its C++ runtime: loading and relocating the
-  # shared one takes half a millisecond, most of a short run (a count taken
-  # from a file's size, a small sort).
-  target_link_options(${name} PRIVATE $<$<CONFIG:Release>:-static-libstdc++ -static-libgcc>)
+  # The C++ runtime is the system's shared one, so that its security updates
+  # reach every program; loading it costs about a millisecond a run.
   bracetools_warnings(${name})
   install(TARGETS ${name} RUNTIME DESTINATION ${ARG_DESTINATION})
 endfunction()

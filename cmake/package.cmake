@@ -4,9 +4,9 @@
 # gzip -9n leaves out the name and time, so the same page always gives the
 # same bytes.
 set(private_pages sort find rotix ixlay termtally rowtally glyphtally parrox detamp)
-set(public_pages bracetools detamp)
+set(public_pages bracetools detamp bracetools-dask)
 set(pages ${private_pages})
-list(APPEND pages bracetools)
+list(APPEND pages bracetools bracetools-dask)
 set(packed ${CMAKE_BINARY_DIR}/packed)
 set(packed_files)
 function(pack_gzip source target)
@@ -18,7 +18,7 @@ endfunction()
 foreach(page ${pages})
   pack_gzip(${PROJECT_SOURCE_DIR}/docs/man/${page}.1 ${packed}/${page}.1.gz)
 endforeach()
-pack_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${packed}/changelog.gz)
+pack_gzip(${PROJECT_SOURCE_DIR}/changelog ${packed}/changelog.gz)
 add_custom_target(packed_docs ALL DEPENDS ${packed_files})
 
 foreach(page ${private_pages})
@@ -48,29 +48,17 @@ install(FILES packaging/bracetools.bash DESTINATION ${completions} RENAME bracet
 file(CREATE_LINK bracetools ${CMAKE_BINARY_DIR}/links/detamp.bash SYMBOLIC)
 install(FILES ${CMAKE_BINARY_DIR}/links/detamp.bash DESTINATION ${completions} RENAME detamp)
 
+# The runner of the filters on a cluster, a Python program (the package
+# depends on python3 and suggests python3-distributed, see debian/control).
+install(PROGRAMS scale/bracetools-dask DESTINATION ${BRACETOOLS_PUBLIC_BINDIR})
+
 install(FILES README.md packaging/copyright ${packed}/changelog.gz DESTINATION share/doc/bracetools)
 
-# The package: cmake --build --preset release --target package.
-set(CPACK_GENERATOR DEB TGZ)
+# The relocatable .tar.gz: cmake --build --preset release --target package.
+# The .deb is built by debian/rules (make package runs both).
+set(CPACK_GENERATOR TGZ)
 set(CPACK_PACKAGE_NAME bracetools)
-set(CPACK_PACKAGE_VENDOR "the bracetools developers")
-set(CPACK_PACKAGE_CONTACT "the bracetools developers <bracetools@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text filters that share one command-line language")
-set(CPACK_PACKAGE_DESCRIPTION
-"Eight small text filters on one shared library: a sort on a key between two
-character positions, a pattern search that numbers its lines, the two steps
-of a permuted index around sort, and counters of words, lines and characters
-with an argument echo. Each filter scans its own command line: quotes, a
-backslash escape, brace redirection and wildcards over 8.3 file names.
-A ninth program restores files from the squeeze format, a Huffman code over
-a run-length layer.
-The programs live in a private directory so that this sort and find never
-shadow the system's; the bracetools command runs them by name.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

@@ -19,8 +19,8 @@ class HostError : public std::runtime_error {
 class Host {
  public:
   virtual ~Host() = default;
-  // The absolute path of the running program's file, links resolved; never
-  // found through PATH. Throws HostError.
+  // The absolute path of the running program's file, links resolved; found
+  // through PATH only on a system that cannot tell. Throws HostError.
   virtual std::string ownpath() = 0;
   // Writes all of text to standard output; throws HostError with the reason
   // when it cannot.

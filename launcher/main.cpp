@@ -6,7 +6,7 @@
 #include "launcher/launch.h"
 
 int main(int argc, char** argv) {
-  launcher::PosixHost host;
+  launcher::PosixHost host(argc > 0 ? argv[0] : "");
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return launcher::launch(args, host);
 }

@@ -1,6 +1,6 @@
 // The handler may run at any moment, so it uses only a fixed buffer and
-// async-signal-safe calls: lseek, getdents64, unlinkat, rmdir, sigaction,
-// pthread_sigmask, raise.
+// async-signal-safe calls: lseek, the system's own call that reads a
+// directory's entries, unlinkat, rmdir, sigaction, pthread_sigmask, raise.
 #include "library/host/cleanup.h"
 
 #include <dirent.h>
@@ -8,6 +8,9 @@
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
 
 #include <cerrno>
 #include <cstddef>
@@ -16,6 +19,27 @@
 namespace toollib::detail {
 
 namespace {
+
+// Fills buf with entries of the directory open on fd, laid out as dirents;
+// 0 at its end, -1 on failure. readdir may allocate and lock, so the
+// handler asks the kernel itself: on Linux through the system call, whose
+// records are dirents once offsets are 64 bits wide (glibc with
+// _FILE_OFFSET_BITS=64, musl always); on the BSDs through getdents. Where
+// neither exists (macOS) the handler cannot empty the directory, and only
+// removes it when it is already empty.
+ssize_t readentries(int fd, char* buf, std::size_t size) {
+#if defined(__linux__)
+  static_assert(offsetof(dirent, d_reclen) == 16 && offsetof(dirent, d_name) == 19,
+                "struct dirent is the kernel's getdents64 record");
+  return static_cast<ssize_t>(::syscall(SYS_getdents64, fd, buf, size));
+#elif defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__) || defined(__DragonFly__)
+  return ::getdents(fd, buf, size);
+#else
+  (void)fd, (void)buf, (void)size;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
 
 constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGBUS};
 
@@ -32,12 +56,12 @@ volatile sig_atomic_t haslisted = 0;
 void removelisted() {
   for (int pass = 0; pass < 16; ++pass) {
     ::lseek(listedfd, 0, SEEK_SET);
-    alignas(dirent64) char buf[8192];
+    alignas(dirent) char buf[8192];
     for (;;) {
-      ssize_t n = ::getdents64(listedfd, buf, sizeof buf);
+      ssize_t n = readentries(listedfd, buf, sizeof buf);
       if (n <= 0) break;
       for (ssize_t off = 0; off < n;) {
-        auto* e = reinterpret_cast<dirent64*>(buf + off);
+        auto* e = reinterpret_cast<dirent*>(buf + off);
         off += e->d_reclen;
         bool dot = e->d_name[0] == '.' &&
                    (e->d_name[1] == '\0' || (e->d_name[1] == '.' && e->d_name[2] == '\0'));

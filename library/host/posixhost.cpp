@@ -4,9 +4,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#if __has_include(<malloc.h>)
+#ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,8 +26,23 @@ namespace {
 
 // Bytes from which an allocation gets memory of its own from the system.
 constexpr int LARGE_ALLOCATION = 1 << 17;
+// The stack of each thread the programs make: their work is on the heap, so
+// this is ample, where glibc would give each the main thread's limit (8 MiB
+// as a rule), which eight of sort's workers take from a 32-bit address
+// space, and musl gives 128 KiB.
+constexpr std::size_t THREAD_STACK = 1 << 20;
 
-std::string reason(const std::string& name) { return name + ": " + std::strerror(errno); }
+// strerror may share one buffer between threads, and the counting and
+// sorting threads fail too: strerror_r writes into the caller's. It comes in
+// two kinds, told apart by what it returns: the GNU one gives the text
+// (perhaps not in buf), the POSIX one fills buf and gives 0.
+[[maybe_unused]] const char* errortext(int status, const char* buf) { return status == 0 ? buf : "Unknown error"; }
+[[maybe_unused]] const char* errortext(const char* text, const char*) { return text; }
+
+std::string reason(const std::string& name) {
+  char buf[256];
+  return name + ": " + errortext(::strerror_r(errno, buf, sizeof buf), buf);
+}
 
 class PosixFile : public HostFile, public RegularFile {
  public:
@@ -121,13 +137,19 @@ class PosixFile : public HostFile, public RegularFile {
 PosixHost::PosixHost(int argc, char** argv)
     : name_(argc > 0 ? argv[0] : ""), args_(argv + (argc > 0 ? 1 : 0), argv + argc) {
   name_.erase(0, name_.rfind('/') + 1);
-#ifdef M_MMAP_THRESHOLD
+#ifdef __GLIBC__
   // A buffer that grew for a long line is given back to the system when it
   // goes. The allocator would otherwise raise its threshold for that after
   // the first such buffer is freed and keep later ones in the heap of the
   // thread that freed them: sort's workers then held several times the
   // longest line each.
   ::mallopt(M_MMAP_THRESHOLD, LARGE_ALLOCATION);
+  // Every thread made from now on, std::thread's too, gets THREAD_STACK.
+  pthread_attr_t threads;
+  if (::pthread_attr_init(&threads) == 0) {
+    if (::pthread_attr_setstacksize(&threads, THREAD_STACK) == 0) ::pthread_setattr_default_np(&threads);
+    ::pthread_attr_destroy(&threads);
+  }
 #endif
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -234,12 +256,16 @@ std::optional<FileId> PosixHost::fileid(const std::string& name) {
 
 void PosixHost::blocksignals(bool block) { detail::blockcleanupsignals(block); }
 
+// The processors this process may run on, where the system keeps an
+// affinity mask; else all the machine has.
 unsigned PosixHost::processors() {
+#ifdef CPU_COUNT
   cpu_set_t set;
   CPU_ZERO(&set);
   // A machine with more processors than a cpu_set_t holds fails the call.
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return std::max(std::thread::hardware_concurrency(), 1u);
-  return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+#endif
+  return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 std::vector<std::string> PosixHost::listfiles() {

@@ -3,7 +3,7 @@
 namespace toollib {
 
 LineReader::LineReader(std::unique_ptr<HostFile> file)
-    : file_(std::move(file)), block_(std::make_unique_for_overwrite<unsigned char[]>(FILE_BLOCK)) {}
+    : file_(std::move(file)), block_(new unsigned char[FILE_BLOCK]) {}
 
 bool LineReader::next(std::string_view& line) {
   std::span<const unsigned char> bytes = cursor_.line(*this);

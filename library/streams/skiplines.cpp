@@ -66,7 +66,7 @@ std::int64_t skiplines(int fd) {
 
   std::vector<detail::Block> blocks = takeblocks(std::min<std::uint64_t>(
       {host().processors(), MAX_COUNTERS, (end - begin + LEAST_SHARE - 1) / LEAST_SHARE}));
-  const std::uint64_t shares = blocks.size();
+  const std::size_t shares = blocks.size();
   if (shares == 0) return 0;
   std::vector<std::int64_t> counts(shares, 0);
   std::atomic<bool> cut = false;

@@ -54,12 +54,13 @@ class Installed : public staged::Installed {
   }
 };
 
-// Only the entry point and detamp on PATH; the nine programs and their
-// pages in the private directory; bracetools(1) and detamp(1) where man
-// always looks.
+// Only the entry point, detamp and the cluster runner on PATH; the nine
+// programs and their pages in the private directory; bracetools(1),
+// detamp(1) and bracetools-dask(1) where man always looks.
 TEST_F(Installed, LaysTheTreeOut) {
   EXPECT_EQ(names_in(prefix()), (std::set<std::string>{"bin", "lib", "share"}));
-  EXPECT_EQ(names_in(prefix() / "bin"), (std::set<std::string>{"bracetools", "detamp"}));
+  EXPECT_EQ(names_in(prefix() / "bin"),
+            (std::set<std::string>{"bracetools", "bracetools-dask", "detamp"}));
   EXPECT_EQ(fs::read_symlink(prefix() / "bin/detamp"), "../lib/bracetools/bin/detamp");
   EXPECT_EQ(names_in(prefix() / "lib"), std::set<std::string>{"bracetools"});
   std::set<std::string> pages;
@@ -67,7 +68,7 @@ TEST_F(Installed, LaysTheTreeOut) {
   EXPECT_EQ(names_in(bindir()), std::set<std::string>(programs.begin(), programs.end()));
   EXPECT_EQ(names_in(prefix() / "lib/bracetools/share/man/man1"), pages);
   EXPECT_EQ(names_in(prefix() / "share/man/man1"),
-            (std::set<std::string>{"bracetools.1.gz", "detamp.1.gz"}));
+            (std::set<std::string>{"bracetools.1.gz", "bracetools-dask.1.gz", "detamp.1.gz"}));
   EXPECT_EQ(names_in(prefix() / "share/doc/bracetools"),
             (std::set<std::string>{"README.md", "copyright", "changelog.gz"}));
   EXPECT_EQ(names_in(prefix() / "share/bash-completion/completions"),
@@ -145,6 +146,20 @@ TEST_F(Installed, EntryPointRunsThePrograms) {
   Result linked = testsupport::run(prefix() / "bin/detamp", {});
   EXPECT_EQ(linked.status, 1);
   EXPECT_EQ(linked.out + linked.err, usage.out + usage.err);
+}
+
+// bracetools-dask runs the programs that the bracetools beside it names, not
+// any on PATH: sort's own refusal of a bad key comes back before a cluster
+// is wanted (the scheduler named is nowhere).
+TEST_F(Installed, ClusterRunnerFindsTheProgramsBesideIt) {
+  TempDir work;
+  work.write("in.txt", "a\n");
+  Result bad = testsupport::run(prefix() / "bin/bracetools-dask",
+                                {"--scheduler", "tcp://127.0.0.1:9", "sort", "0", "in.txt"}, "",
+                                work.path());
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "Invalid Argument. Syntax: sort [startpos] [endpos]\n");
 }
 
 // bracetools becomes the program: the process waiting on a fifo is the

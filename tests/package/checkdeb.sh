@@ -1,8 +1,9 @@
 #!/bin/sh
 # Checks a built .deb without installing it into this machine: lintian finds
-# no error, and from the tree unpacked with dpkg-deb -x the entry point and
-# two filters run, detamp shows its usage, and every manual page formats
-# without a warning and names the family in its NAME line.
+# no warning, every program has the hardening Debian asks for, and from the
+# tree unpacked with dpkg-deb -x the entry point and two filters run, detamp
+# shows its usage, and every manual page formats without a warning and names
+# the family in its NAME line.
 # Usage: checkdeb.sh bracetools_VERSION_ARCH.deb
 set -eu
 deb=$1
@@ -13,10 +14,21 @@ fail() {
   exit 1
 }
 
-lintian --fail-on error "$deb" || fail "lintian reports an error (or could not run)"
+lintian --fail-on warning "$deb" || fail "lintian reports a warning (or could not run)"
 
 dpkg-deb -x "$deb" "$work/root"
 usr=$work/root/usr
+
+# Stack protector, fortify, RELRO, bind-now and PIE, on every compiled
+# program (bracetools-dask is a Python script). Not control-flow protection:
+# this release's C library start files lack the marks, so no program linked
+# with them can have it.
+programs=$(find "$usr" -type f -perm -u+x ! -name bracetools-dask | sort)
+[ "$(echo "$programs" | wc -l)" = 10 ] || fail "expected 10 compiled programs, found: $programs"
+[ -x "$usr/bin/bracetools-dask" ] || fail "bracetools-dask is missing"
+for program in $programs; do
+  hardening-check --quiet --nocfprotection "$program" || fail "$program lacks hardening"
+done
 version=$(dpkg-deb -f "$deb" Version)
 
 [ "$("$usr/bin/bracetools" --version)" = "bracetools $version" ] ||
@@ -34,9 +46,13 @@ status=0
 "$usr/bin/detamp" >usage.txt 2>&1 || status=$?
 [ "$status" = 1 ] || fail "detamp without arguments gave status $status, not 1"
 grep -q "DETAMP command syntax" usage.txt || fail "detamp without arguments showed no usage"
+status=0
+"$usr/bin/bracetools-dask" >usage.txt 2>&1 || status=$?
+[ "$status" = 1 ] && grep -q "^usage: bracetools-dask" usage.txt ||
+  fail "bracetools-dask without arguments gave status $status and no usage line"
 
 pages=$(find "$usr" -name '*.1.gz' | sort)
-[ "$(echo "$pages" | wc -l)" = 11 ] || fail "expected 11 manual pages, found: $pages"
+[ "$(echo "$pages" | wc -l)" = 12 ] || fail "expected 12 manual pages, found: $pages"
 for page in $pages; do
   warnings=$(zcat "$page" | groff -ww -man -z 2>&1) || fail "groff failed on $page"
   [ -z "$warnings" ] || fail "groff warns on $page: $warnings"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The packaging check: in a fresh copy of the source tree (the files git
-# tracks or would add, nothing built), make package builds the .deb and the
-# .tar.gz; checkdeb.sh lints and runs the unpacked .deb; the entry point runs
+# tracks or would add, nothing built), make package builds the .deb through
+# debian/rules and the .tar.gz; checkdeb.sh lints, checks the hardening of
+# and runs the unpacked .deb; the entry point runs
 # from the unpacked .tar.gz; and make install DESTDIR=... PREFIX=/usr stages
 # the same files the package holds.
 # Exits 77 (skipped) when the tools it needs are absent.
@@ -9,7 +10,7 @@
 set -eu
 src=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in git dpkg-deb lintian dpkg-shlibdeps groff lexgrog; do
+for tool in git dpkg-buildpackage dh hardening-check lintian groff lexgrog; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed" >&2
     exit 77
@@ -50,7 +51,10 @@ top=$(ls -d "$work"/unpacked/bracetools-*)
 
 make -C "$work/src" install DESTDIR="$work/stage" PREFIX=/usr >/dev/null
 (cd "$work/stage" && find . ! -type d | sort) >"$work/staged"
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/packaged"
+# debhelper adds to make install's tree only lintian's override, and
+# compresses the README, as policy asks of a document of its size.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' |
+  grep -v '^\./usr/share/lintian/overrides/' | sed 's/README\.md\.gz$/README.md/' | sort >"$work/packaged"
 diff "$work/packaged" "$work/staged" || {
   echo "make install stages other files than the package holds" >&2
   exit 1

@@ -3,6 +3,7 @@
 // input, lines of any length, and bytes 0 and 255 as data.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,11 @@ TEST(Sort, KeyArguments) {
 // past that is refused. The lines "ab" and "a" differ only from position 2
 // on; with equal keys these two lines keep their order.
 TEST(Sort, LargeKeyPositions) {
-  const std::string most = "18446744073709551615";  // the largest line position
-  const std::string pastmost = "18446744073709551616";
+  // The largest line position: 2^64 - 1, or 2^32 - 1 on a 32-bit system.
+  // Both end in 5, so the next number differs in its last digit.
+  const std::string most = std::to_string(SIZE_MAX);
+  std::string pastmost = most;
+  ++pastmost.back();
   checkall({
       good("32767KeysAsToday", "sort", {"1", "32767"}, "ab\na\n", "a\nab\n"),
       good("40000IsAPositionNotANegativeNumber", "sort", {"1", "40000"}, "ab\na\n", "a\nab\n"),

@@ -133,7 +133,7 @@ TEST(SortRunFiles, ARunFileThatCannotBeHadIsNamedAndNothingIsLeft) {
   struct Case {
     std::string name;
     int lines;
-    rlim_t files;  // descriptors 0..files-1
+    unsigned long files;  // descriptors 0..files-1
     std::string want;
   };
   const Case cases[] = {

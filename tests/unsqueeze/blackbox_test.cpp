@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "tests/unsqueeze/blackbox.h"
@@ -123,6 +125,19 @@ TEST(DetampCommandLine, RefusesBadWordsAndInputsBeforeCreatingAnything) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"in.sq", "sub"}));
   }
+}
+
+// A sparse file of 5 GiB is opened and read like any other, on every word
+// size: a build without 64-bit file offsets cannot open it ("Value too large
+// for defined data type").
+TEST(DetampCommandLine, AnInputOver4GiBIsOpenedAndRefusedForWhatItHolds) {
+  TempDir dir;
+  std::ofstream(dir / "big.sq").close();
+  std::filesystem::resize_file(dir / "big.sq", std::uintmax_t{5} << 30);
+  auto r = detamp(dir, {"big.sq"});
+  EXPECT_EQ(r.err, BANNER + "detamp: big.sq is not a TAMPed file\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"big.sq"});
 }
 
 TEST(DetampCommandLine, ANameWithADrivePrefixCanBeNeitherOpenedNorCreated) {

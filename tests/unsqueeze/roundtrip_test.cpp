@@ -46,10 +46,10 @@ std::vector<Sample> samples() {
   s.push_back({"text", text});
   // Frequencies like Fibonacci numbers make the deepest codes.
   std::string deep;
-  std::uint64_t a = 1, b = 1;
+  std::size_t a = 1, b = 1;
   for (int c = 0; c < 24; ++c) {
     deep.append(a, static_cast<char>('A' + c % 2 * 32 + c));
-    std::uint64_t next = a + b;
+    std::size_t next = a + b;
     a = b;
     b = next;
   }

@@ -80,11 +80,11 @@ bool Relay::write(Put put) {
 
 void Relay::counted(const Piece& p) {
   Lock lock(mutex_);
-  counts_[p.k % ring_.size()] = p.lines;
+  counts_[slot(p.k)] = p.lines;
   std::uint64_t before = based_;
-  for (std::size_t slot; based_ < next_ && counts_[slot = based_ % ring_.size()] >= 0; ++based_) {
-    bases_[slot] = nextbase_;
-    nextbase_ += std::exchange(counts_[slot], -1);
+  for (; based_ < next_ && counts_[slot(based_)] >= 0; ++based_) {
+    bases_[slot(based_)] = nextbase_;
+    nextbase_ += std::exchange(counts_[slot(based_)], -1);
   }
   if (based_ != before) ordered();
 }
@@ -95,7 +95,7 @@ bool Relay::based(Piece& p) {
   ordered_.wait(lock, [&] { return based_ > p.k || p.k >= stop_; });
   --waiting_;
   if (p.k >= stop_) return false;
-  p.base = bases_[p.k % ring_.size()];
+  p.base = bases_[slot(p.k)];
   return true;
 }
 
@@ -134,7 +134,7 @@ void Relay::finish(std::unique_ptr<Piece> p) {
   if (p->writing) {
     written(std::move(p));
   } else {
-    ring_[p->k % ring_.size()] = std::move(p);
+    ring_[slot(p->k)] = std::move(p);
     if (writing_) return;  // the writer will come to it
     writing_ = true;
   }
@@ -143,8 +143,8 @@ void Relay::finish(std::unique_ptr<Piece> p) {
 
 // Writes the pieces searched before their turn that are next in order.
 void Relay::drain(Lock& lock) {
-  while (turn_ < stop_ && ring_[turn_ % ring_.size()]) {
-    std::unique_ptr<Piece> p = std::move(ring_[turn_ % ring_.size()]);
+  while (turn_ < stop_ && ring_[slot(turn_)]) {
+    std::unique_ptr<Piece> p = std::move(ring_[slot(turn_)]);
     lock.unlock();
     bool whole = writeheld(*p);
     lock.lock();

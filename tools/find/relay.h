@@ -101,6 +101,8 @@ class Relay {
 
  private:
   using Lock = std::unique_lock<std::mutex>;
+  // Where piece k's entries lie in ring_, counts_ and bases_.
+  std::size_t slot(std::uint64_t k) const { return static_cast<std::size_t>(k % ring_.size()); }
   void drain(Lock& lock);
   void written(std::unique_ptr<Piece> p);
   void recycle(std::unique_ptr<Piece> p);

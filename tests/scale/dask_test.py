@@ -1,0 +1,431 @@
+"""Black-box tests of bracetools-dask: every program over shards on a small
+cluster against the same program on one machine.
+
+  python3 dask_test.py SCRIPT BINDIR SQUEEZE [unittest arguments]
+
+SCRIPT is scale/bracetools-dask, BINDIR the built programs, SQUEEZE the
+test squeezer. Most cases share one scheduler with two workers, started as a
+user starts them (dask scheduler, dask worker); the lost-worker cases start
+their own with --local.
+"""
+
+import concurrent.futures
+import os
+import random
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT, BINDIR, SQUEEZE = (os.path.abspath(a) for a in sys.argv[1:4])
+PYTHON = "/usr/bin/python3"
+scheduler = None
+
+
+def program(name, args=(), data=b""):
+    """One machine's answer: the built program on data."""
+    done = subprocess.run([os.path.join(BINDIR, name), *args], input=data,
+                          capture_output=True, check=True)
+    return done.stdout
+
+
+def one_machine_index(data):
+    return program("ixlay", data=program("sort", data=program("rotix", data=data)))
+
+
+def sort_key(line, start=1, end=100):
+    """sort's key: bytes start through end, the line end included, NUL last."""
+    return [256 if b == 0 else b for b in line[start - 1:end]]
+
+
+def lines_of(text):
+    return text.split(b"\n")[:-1]
+
+
+class Cluster:
+    """A scheduler and two single-threaded workers, as the page starts them."""
+
+    def __init__(self, workdir):
+        self.file = os.path.join(workdir, "scheduler.json")
+        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes = [subprocess.Popen(
+            ["dask", "scheduler", "--port", "0", "--no-dashboard",
+             "--scheduler-file", self.file], **quiet)]
+        self.processes.append(subprocess.Popen(
+            ["dask", "worker", "--scheduler-file", self.file, "--nworkers", "2",
+             "--nthreads", "1", "--no-dashboard", "--local-directory", workdir], **quiet))
+        from distributed import Client
+        with Client(scheduler_file=self.file, timeout=60) as client:
+            client.wait_for_workers(2, timeout=60)
+            self.address = client.scheduler.address
+
+    def stop(self):
+        for p in reversed(self.processes):
+            p.terminate()
+            p.wait()
+
+
+def setUpModule():
+    global scheduler, workdir
+    workdir = tempfile.TemporaryDirectory()
+    scheduler = Cluster(workdir.name)
+
+
+def tearDownModule():
+    scheduler.stop()
+    workdir.cleanup()
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def files(self, group, *contents):
+        """Files holding contents, in a directory of the group; their paths."""
+        paths = []
+        os.makedirs(os.path.join(self.dir.name, group), exist_ok=True)
+        for i, data in enumerate(contents):
+            paths.append(os.path.join(self.dir.name, group, f"in{i}.txt"))
+            with open(paths[-1], "wb") as f:
+                f.write(data)
+        return paths
+
+    def dask(self, *words, shard=None, cluster=None, bindir=BINDIR, check=True):
+        """bracetools-dask's run: its status, output and error stream."""
+        options = ["--scheduler", scheduler.address] if cluster is None else cluster
+        if shard:
+            options += ["--shard-size", str(shard)]
+        done = subprocess.run([PYTHON, SCRIPT, *options, "--bindir", bindir, *words],
+                              capture_output=True, timeout=300)
+        if check:
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(done.stderr, b"")
+        return done
+
+    def check_runs(self, runs, check=None):
+        """Runs (label, want, words, shard), several at a time on the shared
+        cluster; each run's output must be want, or pass check(got, want)."""
+        with concurrent.futures.ThreadPoolExecutor(6) as pool:
+            done = list(pool.map(lambda r: self.dask(*r[2], shard=r[3], check=False), runs))
+        for (label, want, words, shard), got in zip(runs, done):
+            with self.subTest(label, words=words[:2], shard=shard):
+                self.assertEqual((got.returncode, got.stderr), (0, b""))
+                if check:
+                    check(got.stdout, want)
+                else:
+                    self.assertEqual(got.stdout, want)
+
+
+# Inputs that put every edge under small shards: lines that cross a would-be
+# shard edge, a last line without its line end (also of a file that is not
+# the last, so that it runs on into the next file), empty files, a file
+# smaller than a shard, a line longer than a shard, bytes that are data.
+EDGES = {
+    "many lines": [b"".join(b"line %d of words\n" % i for i in range(300))],
+    "unterminated last": [b"one two\nthree", b"four\n\nfive six"],
+    "word runs on": [b"alpha be", b"ta gamma\n", b"x"],
+    "empty files": [b"", b"", b""],
+    "empty among": [b"", b"a b\n", b"", b"c\n", b""],
+    "smaller than a shard": [b"a\n", b"bb\n"],
+    "line longer than a shard": [b"short\n" + b"w " * 200 + b"\nend\n"],
+    "data bytes": [b"\x00\xff \r\n\x1a\tx\x00\n", b"\r\r\n"],
+    "blank ends": [b"a \n\t", b" b\n"],
+}
+SHARDS = (1, 7, 64, 1 << 20)
+
+
+def some_shards(contents):
+    """Shard sizes for sort and the index, whose every shard sends a piece to
+    every key range: about six shards, and one."""
+    return (max(8, sum(map(len, contents)) // 6), 1 << 20)
+
+
+class Counters(Case):
+    def test_the_number_the_program_gives_on_the_concatenation(self):
+        runs = []
+        for name, contents in EDGES.items():
+            paths = self.files(name, *contents)
+            for counter in ("rowtally", "termtally", "glyphtally"):
+                want = program(counter, data=b"".join(contents))
+                runs += [(name, want, [counter, *paths], shard) for shard in SHARDS]
+        self.check_runs(runs)
+
+
+class Find(Case):
+    def one_machine(self, pattern, paths):
+        done = subprocess.run([os.path.join(BINDIR, "find"), pattern, *paths],
+                              capture_output=True, check=True)
+        return done.stdout
+
+    def test_the_bytes_of_find_on_one_machine(self):
+        # Quoted for the filters' command line, as a user quotes "*" and "?".
+        patterns = ("o", "$", '"x*"', "%a")
+        runs = []
+        for name, contents in EDGES.items():
+            for files in (contents[:1], contents):
+                paths = self.files(f"{name} {len(files)}", *files)
+                for pattern in patterns:
+                    want = self.one_machine(pattern, paths)
+                    runs += [(name, want, ["find", pattern, *paths], shard) for shard in (1, 64)]
+        self.check_runs(runs)
+
+    def test_numbers_past_three_columns_go_on_across_shards(self):
+        paths = self.files("numbers", b"".join(b"%d\n" % i for i in range(1, 2500)),
+                           b"1\n2\n")
+        want = self.one_machine("1", paths)
+        self.assertIn(b"1000:1000\n", want)
+        self.assertEqual(self.dask("find", "1", *paths, shard=500).stdout, want)
+
+
+class Sort(Case):
+    def check_sorted(self, got, want):
+        """The same lines as one machine's sort (want: its input and key
+        positions), with the keys in order."""
+        data, start, end = want
+        self.assertEqual(sorted(lines_of(got)),
+                         sorted(lines_of(program("sort", [str(start), str(end)], data))))
+        keys = [sort_key(line + b"\n", start, end) for line in lines_of(got)]
+        self.assertEqual(keys, sorted(keys))
+
+    def test_keys_in_sort_order(self):
+        rng = random.Random(7)
+        alphabet = b"ab\x00\xff \t\r"
+        text = b"".join(bytes(rng.choice(alphabet) for _ in range(rng.randrange(6))) + b"\n"
+                        for _ in range(400))
+        paths = self.files("keys", text[:1000], text[1000:])
+        runs = [("keys", (text, start, end), ["sort", str(start), str(end), *paths], shard)
+                for start, end in ((1, 100), (2, 2), (1, 1), (3, 4), (1, 3), (200, 300))
+                for shard in (300, 1 << 20)]
+        self.check_runs(runs, self.check_sorted)
+
+    def test_edges_against_the_concatenation(self):
+        runs = []
+        for name, contents in EDGES.items():
+            paths = self.files(name, *contents)
+            runs += [(name, (b"".join(contents), 1, 100), ["sort", *paths], shard)
+                     for shard in some_shards(contents)]
+        self.check_runs(runs, self.check_sorted)
+
+    def test_whole_line_keys_give_one_machines_bytes(self):
+        # Lines shorter than the key have equal keys only when they are equal.
+        lines = [b"%x %s" % (i * 7919 % 1000, b"z" * (i % 9)) for i in range(1000)]
+        data = b"\n".join(lines) + b"\n"
+        paths = self.files("whole", data[:5000], data[5000:])
+        self.assertEqual(self.dask("sort", *paths, shard=200).stdout, program("sort", data=data))
+
+    def test_equal_keys_fall_in_one_range(self):
+        # Every line has key "k": whatever the sample, one range takes them all.
+        data = b"".join(b"k%d\n" % i for i in range(500))
+        got = self.dask("sort", "1", "1", *self.files("equal", data), shard=50).stdout
+        self.check_sorted(got, (data, 1, 1))
+
+
+class Index(Case):
+    def test_one_machines_index(self):
+        titles = b"".join(b"The %d harbour of %s and ledger %d\n" % (i, b"ab"[i % 2:], i % 13)
+                          for i in range(300))
+        runs = []
+        for name, contents in dict(EDGES, titles=[titles[:4000], titles[4000:]]).items():
+            paths = self.files(name, *contents)
+            want = one_machine_index(b"".join(contents))
+            runs += [(name, want, ["index", *paths], shard) for shard in some_shards(contents)]
+        self.check_runs(runs)
+
+
+class Detamp(Case):
+    def squeezed(self, name, data, *options):
+        source = os.path.join(self.dir.name, name)
+        with open(source, "wb") as f:
+            f.write(data)
+        target = source + ".tqt"
+        subprocess.run([SQUEEZE, *options, source, target], check=True)
+        os.remove(source)
+        return os.path.basename(target)
+
+    def test_each_restored_as_detamp_alone_would(self):
+        inputs = [self.squeezed("a.txt", b"first\n" * 100),
+                  self.squeezed("b.txt", b""),
+                  self.squeezed("c.txt", bytes(range(256)) * 9, "-p"),
+                  self.squeezed("d.txt", b"bad sum\n", "-x"),
+                  "missing.tqt"]
+        with open(os.path.join(self.dir.name, "short.tqt"), "wb") as f:
+            f.write(b"\x76\xff\x00")
+        inputs.append("short.tqt")
+        # Both restore into out/, as the report names it; one machine's
+        # files are moved aside first.
+        out = os.path.join(self.dir.name, "out")
+        os.mkdir(out)
+        want_out, want_err, want_status = b"", b"", 0
+        for name in inputs:
+            done = subprocess.run([os.path.join(BINDIR, "detamp"), name, "out/"],
+                                  cwd=self.dir.name, capture_output=True)
+            want_out += done.stdout
+            want_err += done.stderr
+            want_status = want_status or done.returncode
+        self.assertEqual(want_status, 1)
+        alone, cluster = os.path.join(self.dir.name, "alone"), out
+        os.rename(out, alone)
+        os.mkdir(out)
+        done = subprocess.run([PYTHON, SCRIPT, "--scheduler", scheduler.address,
+                               "--bindir", BINDIR, "detamp", *inputs, "out/"],
+                              cwd=self.dir.name, capture_output=True, timeout=300)
+        self.assertEqual((done.returncode, done.stdout, done.stderr),
+                         (1, want_out, want_err))
+        self.assertEqual(sorted(os.listdir(cluster)), sorted(os.listdir(alone)))
+        self.assertEqual(len(os.listdir(alone)), 4)
+        for name in os.listdir(alone):
+            with open(os.path.join(alone, name), "rb") as a, \
+                 open(os.path.join(cluster, name), "rb") as c:
+                self.assertEqual(c.read(), a.read(), name)
+            if name in ("A.TXT", "B.TXT"):  # the files that take their stored date
+                self.assertEqual(os.stat(os.path.join(cluster, name)).st_mtime,
+                                 os.stat(os.path.join(alone, name)).st_mtime, name)
+
+
+# A scheduler nobody listens on: a run that got as far as the cluster would
+# say it cannot reach it, so the program's own message shows the check came
+# first.
+NOWHERE = ["--scheduler", "tcp://127.0.0.1:9"]
+
+
+class BadInput(Case):
+    def test_one_line_and_status_1_before_any_work(self):
+        path = self.files("bad", b"a\n")[0]
+        missing = os.path.join(self.dir.name, "missing")
+        cases = [
+            (["find", "[a", path], b"find: illegal pattern\n"),
+            (["find", "a", path, missing], b"find: %s: No such file or directory\n"
+             % missing.encode()),
+            (["rowtally", missing], b"rowtally: %s: No such file or directory\n"
+             % missing.encode()),
+            (["sort", "0", path], b"Invalid Argument. Syntax: sort [startpos] [endpos]\n"),
+            (["sort", "5", "3", path], b"Invalid Argument. Syntax: sort [startpos] [endpos]\n"),
+            (["sort", "150", path], b"Invalid Argument. Syntax: sort [startpos] [endpos]\n"),
+            (["index", self.dir.name], b"index: %s: Is a directory\n" % self.dir.name.encode()),
+        ]
+        for words, message in cases:
+            with self.subTest(words=words):
+                done = self.dask(*words, cluster=NOWHERE, check=False)
+                self.assertEqual((done.returncode, done.stdout, done.stderr), (1, b"", message))
+
+    def test_files_that_cannot_be_cut_into_shards(self):
+        # A file that does not tell its size, and an output that would be
+        # read back as input.
+        path = self.files("bad", b"a\n")[0]
+        for words in (["rowtally", "/proc/cpuinfo"], ["find", "a", path, "/dev/null"]):
+            with self.subTest(words=words):
+                done = self.dask(*words, cluster=NOWHERE, check=False)
+                self.assertEqual((done.returncode, done.stdout), (1, b""))
+                self.assertEqual(done.stderr, b"bracetools-dask: %s: not a regular file with a "
+                                 b"size, as shards need\n" % words[-1].encode())
+        with open(path, "ab") as out:
+            done = subprocess.run([PYTHON, SCRIPT, *NOWHERE, "--bindir", BINDIR, "find", "a", path],
+                                  stdout=out, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, b"bracetools-dask: %s: input and output are the same file\n"
+                         % path.encode())
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), b"a\n")
+
+    def test_command_line_mistakes(self):
+        path = self.files("bad", b"a\n")[0]
+        for words in (["rowtally"], ["find", "a"], ["sort", "1"], ["rotix", path], [],
+                      ["--local", "0", "rowtally", path], ["--shard-size", "x", "rowtally", path],
+                      ["--bogus", "1", "rowtally", path],
+                      ["--local", "2", "--scheduler", "x", "rowtally", path]):
+            with self.subTest(words=words):
+                done = self.dask(*words, cluster=[], check=False)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
+
+    def test_an_unreachable_scheduler(self):
+        done = self.dask("rowtally", self.files("bad", b"a\n")[0], cluster=NOWHERE, check=False)
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
+        self.assertTrue(done.stderr.startswith(b"bracetools-dask: "), done.stderr)
+
+
+class LostWorker(Case):
+    """Workers killed under a run: it is retried, or ends with one line."""
+
+    def slow_bindir(self, body):
+        """A directory of the programs, find wrapped in body (sh)."""
+        bindir = os.path.join(self.dir.name, "bin")
+        os.mkdir(bindir)
+        for name in os.listdir(BINDIR):
+            os.symlink(os.path.join(BINDIR, name), os.path.join(bindir, name))
+        os.remove(os.path.join(bindir, "find"))
+        with open(os.path.join(bindir, "find"), "w") as f:
+            f.write(f"#!/bin/sh\n{body}\nexec {os.path.join(BINDIR, 'find')} \"$@\"\n")
+        os.chmod(os.path.join(bindir, "find"), 0o755)
+        return bindir
+
+    def workers(self, runner):
+        """The worker processes of a local cluster under runner."""
+        found = []
+        for pid in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    cmdline = f.read()
+            except (OSError, ValueError, IndexError):
+                continue
+            if ppid == runner.pid and b"spawn_main" in cmdline:
+                found.append(int(pid))
+        return found
+
+    def test_a_worker_killed_mid_run_changes_nothing(self):
+        text = b"".join(b"%d harbour\n" % i for i in range(4000))
+        paths = self.files("lost", text)
+        want = program("find", ["7"], text)
+        bindir = self.slow_bindir("sleep 0.1")
+        runner = subprocess.Popen([PYTHON, SCRIPT, "--local", "3", "--bindir", bindir,
+                                   "--shard-size", "400", "find", "7", *paths],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        first = os.read(runner.stdout.fileno(), 1)  # the run is under way, and streams
+        workers = self.workers(runner)
+        self.assertEqual(len(workers), 3)
+        os.kill(workers[0], signal.SIGKILL)
+        rest, err = runner.communicate(timeout=300)
+        self.assertEqual((runner.returncode, err), (0, b""))
+        self.assertEqual(first + rest, want)
+
+    def test_a_run_that_cannot_complete_says_so(self):
+        # This find takes its worker down with it, every time it is tried
+        # there (not when the runner first tries the pattern).
+        bindir = self.slow_bindir("grep -q spawn_main /proc/$PPID/cmdline && kill -9 $PPID")
+        done = self.dask("find", "a", *self.files("bad", b"a\n"), cluster=["--local", "2"],
+                         bindir=bindir, check=False)
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
+        self.assertTrue(done.stderr.startswith(b"bracetools-dask: the run cannot complete"),
+                        done.stderr)
+
+
+class Large(Case):
+    def test_sixteen_megabytes_in_megabyte_shards(self):
+        rng = random.Random(11)
+        words = [bytes(rng.choice(b"abcdefghij") for _ in range(rng.randrange(1, 9)))
+                 for _ in range(2000)]
+        lines = [b" ".join(rng.choices(words, k=rng.randrange(12))) for _ in range(400000)]
+        data = b"\n".join(lines) + b"\n"
+        paths = self.files("large", data[:len(data) // 3], data[len(data) // 3:])
+        self.assertEqual(self.dask("find", "%abc", *paths[:1], shard=1 << 20).stdout,
+                         program("find", ["%abc"], data[:len(data) // 3]))
+        got = self.dask("sort", "3", "20", *paths, shard=1 << 20).stdout
+        Sort.check_sorted(self, got, (data, 3, 20))
+        self.assertEqual(self.dask("termtally", *paths, shard=1 << 20).stdout,
+                         program("termtally", data=data))
+
+
+if __name__ == "__main__":
+    try:
+        import distributed  # noqa: F401
+    except ImportError:
+        print("skipped: python3-distributed is not installed")
+        sys.exit(77)
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:])
