@@ -36,7 +36,7 @@ bool countstretch(const RegularFile& file, unsigned char* block, std::uint64_t f
 }
 
 // As many blocks as can be had, up to n; none when memory is short.
-std::vector<detail::Block> takeblocks(std::uint64_t n) {
+std::vector<detail::Block> takeblocks(std::size_t n) {
   std::vector<detail::Block> blocks;
   try {
     blocks.reserve(n);
@@ -64,8 +64,8 @@ std::int64_t skiplines(int fd) {
   const std::uint64_t end = extent->size - 1;  // the last byte is left to getrun
   const RegularFile& file = regular;
 
-  std::vector<detail::Block> blocks = takeblocks(std::min<std::uint64_t>(
-      {host().processors(), MAX_COUNTERS, (end - begin + LEAST_SHARE - 1) / LEAST_SHARE}));
+  std::vector<detail::Block> blocks = takeblocks(static_cast<std::size_t>(std::min<std::uint64_t>(
+      {host().processors(), MAX_COUNTERS, (end - begin + LEAST_SHARE - 1) / LEAST_SHARE})));
   const std::size_t shares = blocks.size();
   if (shares == 0) return 0;
   std::vector<std::int64_t> counts(shares, 0);

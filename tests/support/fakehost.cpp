@@ -42,7 +42,7 @@ class FakeFile : public toollib::HostFile, public toollib::RegularFile {
     if (source_ == nullptr || h_.readatsleft == 0 || at >= source_->size()) return 0;
     --h_.readatsleft;
     ++h_.readats;
-    std::size_t k = std::min({n, h_.readsize, source_->size() - at});
+    std::size_t k = std::min({n, h_.readsize, static_cast<std::size_t>(source_->size() - at)});
     std::copy_n(source_->data() + at, k, buf);
     return k;
   }
