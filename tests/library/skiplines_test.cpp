@@ -21,7 +21,7 @@ struct Reading {
   std::size_t readsize = SIZE_MAX;  // most bytes per read and window
   unsigned cpus = 4;
   std::size_t readatsleft = SIZE_MAX;  // positional reads before the file seems cut
-  std::optional<std::size_t> claimed{};  // the size the file claims, when not its own
+  std::optional<std::size_t> claimed = std::nullopt;  // the size the file claims, when not its own
 };
 
 struct Outcome {
