@@ -62,7 +62,6 @@ std::int64_t skiplines(int fd) {
   RegularFile& regular = *detail::fdtable[fd].file->regular();
   const std::uint64_t begin = extent->offset;
   const std::uint64_t end = extent->size - 1;  // the last byte is left to getrun
-  const RegularFile& file = regular;
 
   std::vector<detail::Block> blocks = takeblocks(static_cast<std::size_t>(std::min<std::uint64_t>(
       {host().processors(), MAX_COUNTERS, (end - begin + LEAST_SHARE - 1) / LEAST_SHARE})));
@@ -79,7 +78,7 @@ std::int64_t skiplines(int fd) {
       if (k == 0) host().blocksignals(false);
       std::uint64_t from = begin + (end - begin) * k / shares;
       std::uint64_t to = begin + (end - begin) * (k + 1) / shares;
-      if (!countstretch(file, blocks[k].get(), from, to, counts[k])) cut = true;
+      if (!countstretch(regular, blocks[k].get(), from, to, counts[k])) cut = true;
     });
   } catch (...) {
     host().blocksignals(false);

@@ -182,7 +182,7 @@ TEST(Find, NumbersAndWritesWholeLines) {
 }
 
 // Many lines arrive in reads of whatever size the pipe gives, or, from a
-// named file, in the windows in which the file is mapped, so lines are cut
+// named file, in blocks of the library's read size, so lines are cut
 // between reads anywhere; each must still be matched and numbered whole,
 // through the literal search, the test at the line end and the automaton
 // alike.

@@ -52,6 +52,20 @@ class Installed : public staged::Installed {
                            const fs::path& cwd = ".") {
     return testsupport::run(prefix() / "bin/bracetools", args, input, cwd);
   }
+
+  // command, run by the shell on the installed tree with only its public bin
+  // before the system's on PATH, shows the page of name.
+  static void showspage(const std::string& command, const std::string& name) {
+    SCOPED_TRACE(command);
+    RunOptions options;
+    options.env = {"PATH=" + (prefix() / "bin").string() + ":/usr/bin:/bin", "MANPATH=",
+                   "MANPAGER=cat"};
+    Result r = testsupport::run("/bin/sh", {"-c", command}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string title = name;
+    for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(r.out.rfind(title + "(1)", 0), 0u) << r.out.substr(0, 200);
+  }
 };
 
 // Only the entry point, detamp and the cluster runner on PATH; the nine
@@ -215,12 +229,27 @@ TEST_F(Installed, ManFindsPrivatePagesOnlyThroughPath) {
   EXPECT_EQ(where(system, "sort").find(fs::canonical(prefix()).string()), std::string::npos);
 }
 
+// The pages a page names as ".BR name (1)".
+std::set<std::string> namedpages(const std::string& page) {
+  std::set<std::string> named;
+  for (std::size_t at = page.find(".BR "); at != std::string::npos;
+       at = page.find(".BR ", at + 1)) {
+    std::size_t end = page.find(" (1)", at);
+    if (end != std::string::npos && page.find('\n', at) > end)
+      named.insert(page.substr(at + 4, end - at - 4));
+  }
+  return named;
+}
+
+// The documented line that opens a private program's page.
+const std::string privatepage = R"(man -M "$(bracetools --bindir)/../share/man" )";
+
 // Every page that bracetools(1) names opens on the installed tree with the
 // one man line the page and the README give, whatever PATH holds besides
 // the entry point.
 TEST_F(Installed, EveryPageTheOverviewNamesOpensWithTheDocumentedLine) {
   if (access("/usr/bin/man", X_OK) != 0) GTEST_SKIP() << "man is not installed";
-  const std::string line = R"(man -M "$(bracetools --bindir)/../share/man" rotix)";
+  const std::string line = privatepage + "rotix";
   std::string page = slurp(fs::path(SOURCE_DIR) / "docs/man/bracetools.1");
   std::string readme = slurp(fs::path(SOURCE_DIR) / "README.md");
   std::string plain;
@@ -230,25 +259,19 @@ TEST_F(Installed, EveryPageTheOverviewNamesOpensWithTheDocumentedLine) {
   }
   EXPECT_NE(plain.find("\n" + line + "\n"), std::string::npos) << "not in bracetools.1";
   EXPECT_NE(readme.find("\n    " + line + "\n"), std::string::npos) << "not in README.md";
-  std::set<std::string> named;
-  for (std::size_t at = page.find(".BR "); at != std::string::npos;
-       at = page.find(".BR ", at + 1)) {
-    std::size_t end = page.find(" (1)", at);
-    if (end != std::string::npos && page.find('\n', at) > end)
-      named.insert(page.substr(at + 4, end - at - 4));
-  }
+  std::set<std::string> named = namedpages(page);
   EXPECT_EQ(named, std::set<std::string>(programs.begin(), programs.end()));
-  for (const std::string& name : named) {
-    SCOPED_TRACE(name);
-    RunOptions options;
-    options.env = {"PATH=" + (prefix() / "bin").string() + ":/usr/bin:/bin",
-                   "MANPATH=", "MANPAGER=cat"};
-    std::string command = line.substr(0, line.size() - 5) + name;
-    Result r = testsupport::run("/bin/sh", {"-c", command}, options);
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::string title = name;
-    for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(r.out.rfind(title + "(1)", 0), 0u) << r.out.substr(0, 200);
+  for (const std::string& name : named) showspage(privatepage + name, name);
+}
+
+// Every page that bracetools-dask(1) names opens on the installed tree: a
+// program's with the documented line, the others with plain man.
+TEST_F(Installed, EveryPageTheRunnersPageNamesOpens) {
+  if (access("/usr/bin/man", X_OK) != 0) GTEST_SKIP() << "man is not installed";
+  for (const std::string& name :
+       namedpages(slurp(fs::path(SOURCE_DIR) / "docs/man/bracetools-dask.1"))) {
+    bool ours = std::find(programs.begin(), programs.end(), name) != programs.end();
+    showspage((ours ? privatepage : "man ") + name, name);
   }
 }
 

@@ -18,7 +18,7 @@ namespace {
 struct Reading {
   bool regular = true;
   std::size_t before = 0;           // characters read with getc first
-  std::size_t readsize = SIZE_MAX;  // most bytes per read and window
+  std::size_t readsize = SIZE_MAX;  // most bytes per read
   unsigned cpus = 4;
   std::size_t readatsleft = SIZE_MAX;  // positional reads before the file seems cut
   std::optional<std::size_t> claimed = std::nullopt;  // the size the file claims, when not its own
@@ -102,9 +102,9 @@ std::vector<Case> cases() {
       {"CR LF lines", "a\r\nb\r\n"},
       {"NUL and byte 255", std::string("\0\xff\n\0", 4)},
       {"only line ends", std::string(3 * MIB + 5, '\n')},
-      {"a line end on every window boundary", text(3 * MIB, 4096, '\n')},
-      {"a line end before every window boundary", text(3 * MIB + 1, 4095, 'z')},
-      {"a line end after every window boundary", text(4 * MIB + 77, 4097, '\n')},
+      {"a line end on every 4096-byte boundary", text(3 * MIB, 4096, '\n')},
+      {"a line end before every 4096-byte boundary", text(3 * MIB + 1, 4095, 'z')},
+      {"a line end after every 4096-byte boundary", text(4 * MIB + 77, 4097, '\n')},
       {"lines of 7, last without a line end", text(5 * MIB + 3, 7, 'q')},
       {"no line end at all", text(2 * MIB + 9, 0, 'x')},
   };

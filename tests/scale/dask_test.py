@@ -314,7 +314,15 @@ class BadInput(Case):
         # A file that does not tell its size, and an output that would be
         # read back as input.
         path = self.files("bad", b"a\n")[0]
-        for words in (["rowtally", "/proc/cpuinfo"], ["find", "a", path, "/dev/null"]):
+        fifo = os.path.join(self.dir.name, "fifo")
+        os.mkfifo(fifo)
+        cases = [["rowtally", "/proc/cpuinfo"], ["find", "a", path, "/dev/null"],
+                 ["sort", fifo]]
+        # A /sys file that claims a page and holds a few bytes.
+        sysfile = "/sys/kernel/mm/transparent_hugepage/enabled"
+        if os.path.exists(sysfile):
+            cases.append(["find", "a", path, sysfile])
+        for words in cases:
             with self.subTest(words=words):
                 done = self.dask(*words, cluster=NOWHERE, check=False)
                 self.assertEqual((done.returncode, done.stdout), (1, b""))
@@ -328,6 +336,42 @@ class BadInput(Case):
                          % path.encode())
         with open(path, "rb") as f:
             self.assertEqual(f.read(), b"a\n")
+
+    def test_a_directory_without_the_programs(self):
+        path = self.files("bad", b"a\n")[0]
+        empty = os.path.join(self.dir.name, "nothing")
+        os.mkdir(empty)
+        for words, missing in ((["rowtally", path], "rowtally"), (["find", "a", path], "find"),
+                               (["index", path], "rotix")):
+            with self.subTest(words=words):
+                done = self.dask(*words, cluster=NOWHERE, bindir=empty, check=False)
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (1, b"", b"bracetools-dask: %s: No such file or directory\n"
+                                  % os.path.join(empty, missing).encode()))
+
+    def test_a_closed_standard_output(self):
+        path = self.files("bad", b"a\n")[0]
+        for words in (["rowtally", path], ["detamp", path, self.dir.name]):
+            with self.subTest(words=words):
+                done = subprocess.run(["sh", "-c", 'exec "$@" >&-', "sh", PYTHON, SCRIPT,
+                                       *NOWHERE, "--bindir", BINDIR, *words],
+                                      stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((done.returncode, done.stderr),
+                                 (1, b"bracetools-dask: standard output: Bad file descriptor\n"))
+
+    def test_a_reader_that_goes_ends_the_run_as_it_ends_the_program(self):
+        path = self.files("pipe", b"a\n" * 1000)[0]
+        for command in ([os.path.join(BINDIR, "find"), "a", path],
+                        [PYTHON, SCRIPT, "--scheduler", scheduler.address, "--bindir", BINDIR,
+                         "find", "a", path]):
+            with self.subTest(command=command[-3:]):
+                # The reader is gone before the run starts.
+                reader, writer = os.pipe()
+                os.close(reader)
+                run = subprocess.Popen(command, stdout=writer, stderr=subprocess.PIPE)
+                os.close(writer)
+                self.assertEqual(run.stderr.read(), b"")
+                self.assertEqual(run.wait(timeout=300), -signal.SIGPIPE)
 
     def test_command_line_mistakes(self):
         path = self.files("bad", b"a\n")[0]
