@@ -26,30 +26,7 @@ seed=20261221
 needs "$bindir/find"
 text=$out/find-${mb}mb.txt
 
-# Words of 1 to 12 letters from a vocabulary drawn once; lines of 0 to 16
-# words.
-generate() {
-  awk -v seed="$seed" -v bytes=$((mb * 1000000)) "$AWK_TEXT"'
-    BEGIN {
-      x = seed
-      vocabulary(4096, 12)
-      total = 0
-      while (total < bytes) {
-        n = rnd(17)
-        at = rnd(100) == 0 ? rnd(n + 1) : -1
-        line = ""
-        for (i = 0; i <= n; i++) {
-          if (i == at) line = line (i > 0 ? " " : "") "harbour"
-          if (i < n) line = line (line != "" ? " " : "") vocab[rnd(4096)]
-        }
-        if (rnd(20) == 0) line = line " " rnd(10000)
-        print line
-        total += length(line) + 1
-      }
-    }'
-}
-
-keeptext "$text" "$out/find-${mb}mb.seed" "$seed" generate
+keeptext "$text" "$out/find-${mb}mb.seed" "$seed" words $((mb * 1000000)) "$seed"
 size=$(wc -c <"$text")
 lines=$(wc -l <"$text")
 cat "$text" >/dev/null  # into the page cache
@@ -112,10 +89,10 @@ while IFS='|' read -r name ours theirs goalgrep goalrg; do
   printf '%-8s %-8s %-7s %8d %7.3f %7.3f %7s %6s %6s  <= %s, %s\n' "$name" "$ours" "$theirs" \
     "$matches" "$om" "$gm" "$rm_" "$(ratio "$om" "$gm")" "$byrg" "$goalgrep" "$goalrg"
 done <<'CASES'
-absent|xyzzy|xyzzy|0.65|1.0
+absent|xyzzy|xyzzy|0.65|0.45
 literal|harbour|harbour|0.85|-
-class|[0-9]$|[0-9]$|1.05|1.0
+class|[0-9]$|[0-9]$|1.05|0.25
 repeat|"q?*z"|q.*z|0.7|-
-repeat2|"a?*b"|a.*b|0.75|0.6
+repeat2|"a?*b"|a.*b|0.75|0.15
 CASES
 exit $status

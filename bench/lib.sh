@@ -48,6 +48,30 @@ function vocabulary(n, maxlen,   letters, v, len, k, w) {
   }
 }'
 
+# words BYTES SEED: lines of 0 to 16 words of 1 to 12 letters from a
+# vocabulary drawn once, until BYTES are written; about 1 % of the lines hold
+# the word "harbour", and about 5 % end with a number; none holds "xyzzy".
+words() {
+  awk -v seed="$2" -v bytes="$1" "$AWK_TEXT"'
+    BEGIN {
+      x = seed
+      vocabulary(4096, 12)
+      total = 0
+      while (total < bytes) {
+        n = rnd(17)
+        at = rnd(100) == 0 ? rnd(n + 1) : -1
+        line = ""
+        for (i = 0; i <= n; i++) {
+          if (i == at) line = line (i > 0 ? " " : "") "harbour"
+          if (i < n) line = line (line != "" ? " " : "") vocab[rnd(4096)]
+        }
+        if (rnd(20) == 0) line = line " " rnd(10000)
+        print line
+        total += length(line) + 1
+      }
+    }'
+}
+
 # printable_lines N SEED: N lines of 1 to 98 characters drawn from the 95
 # printable ones; ten million of them are about 480 MB.
 printable_lines() {

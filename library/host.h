@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -133,6 +134,13 @@ class Host {
 // The host every library routine uses; set by the program frame (or a test).
 Host& host();
 void usehost(Host& h);
+
+// Runs work(k) for every k below n: work(0) on the calling thread, each
+// other on a thread of its own. The work of a thread the system refuses (for
+// want of memory or of threads) is done by the calling thread after its own.
+// Returns once all is done, rethrowing what the lowest k threw. The threads
+// take the calling thread's signal mask.
+void onthreads(unsigned n, const std::function<void(unsigned)>& work);
 
 // The real host: the program's arguments, the process's standard streams,
 // POSIX files and the current directory. A standard stream the program was

@@ -20,6 +20,9 @@
 //                    can be counted from its size: all but its last byte.
 //   skiplines        consume, counting their line ends on a few threads, the
 //                    bytes of a regular file: all but its last.
+//   stretchable      the regular file a descriptor reads, for reading stretches
+//                    of it at their offsets on several threads.
+//   skipto           moves a descriptor's reading on to an offset of its file.
 //   putrun           write a run of raw bytes, as putcf would each of them.
 //   putstr           the text of a String.
 //   rebindin         makes the named file standard input, in place of the
@@ -139,6 +142,16 @@ std::int64_t skipchars(int fd);
 // 0. getrun after it hands out the rest just as it would have
 // without it, the LINE_END after a last line without one included.
 std::int64_t skiplines(int fd);
+// The regular file fd reads, for code that reads stretches of it at their
+// offsets (RegularFile::readat, on any number of threads), and in extent where
+// fd's reading stands in it and the size it claims: a hint, since the file
+// may hold more or less, and grow or be cut while it is read. Bytes fd has in
+// hand, read but not yet handed out, lie before that offset. Nothing
+// (nullptr) for a pipe, a device or an input used up.
+const RegularFile* stretchable(int fd, FileExtent& extent);
+// Moves the reading of fd's regular file on to offset at, as reading up to
+// there would: what fd hands out after the bytes in hand starts there.
+void skipto(int fd, std::uint64_t at);
 void putrun(std::span<const unsigned char> run, int fd);
 void putstr(const String& s, int fd);
 void rebindin(const String& name);

@@ -7,6 +7,7 @@
 //   ctopos               the same as a line position, without wrap
 //   itoc                 decimal form of n into s from position i
 //   putdec               n in decimal on standard output, right-aligned in w
+//   decimal              the same into a buffer
 //   addstr               s[j] := c unless j > maxsize
 //   esc                  the character at s[i], the "@" escape resolved
 //   lineends             number of LINE_END bytes in a run of raw bytes
@@ -40,6 +41,13 @@ std::optional<std::size_t> ctopos(const String& s, int& i);
 // Counts are 64-bit, so at most 20 characters are written.
 int itoc(std::int64_t n, String& s, int i);
 void putdec(std::int64_t n, int w);
+// Bytes decimal may write besides the blanks it aligns with: a sign and the
+// digits of a 64-bit magnitude.
+inline constexpr int DECIMAL_ROOM = 21;
+// Writes n in decimal into out, right-aligned in w with blanks, as putdec
+// would write it; out has room for DECIMAL_ROOM bytes and for w. Returns
+// how many bytes it wrote.
+std::size_t decimal(std::int64_t n, int w, char* out);
 bool addstr(Char c, String& s, int& j, int maxsize);
 // Leaves i on the last character consumed.
 Char esc(const String& s, int& i);

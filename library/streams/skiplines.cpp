@@ -1,9 +1,6 @@
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "library/streams.h"
@@ -71,37 +68,23 @@ std::int64_t skiplines(int fd) {
   const std::size_t shares = blocks.size();
   if (shares == 0) return 0;
   std::vector<std::int64_t> counts(shares, 0);
-  std::vector<std::exception_ptr> failures(shares);
   std::atomic<bool> cut = false;
-  auto count = [&](std::size_t k) {
-    std::uint64_t from = begin + (end - begin) * k / shares;
-    std::uint64_t to = begin + (end - begin) * (k + 1) / shares;
-    try {
-      if (!countstretch(regular, blocks[k].get(), from, to, counts[k])) cut = true;
-    } catch (...) {
-      failures[k] = std::current_exception();
-    }
-  };
-
-  // A thread the system refuses leaves its share, and those after it, to
-  // the calling thread. The room for them is taken first, so that nothing
-  // but a refused thread can stop the loop while others run. The threads are
-  // made with the cleanup signals kept away, so that the calling thread
-  // alone takes them.
-  std::vector<std::thread> threads;
+  // The threads are made with the cleanup signals kept away, so that the
+  // calling thread alone takes them; it lets them in again as soon as they
+  // are made, before counting its own share.
   host().blocksignals(true);
   try {
-    threads.reserve(shares - 1);
-    for (std::size_t k = 1; k < shares; ++k) threads.emplace_back([&count, k] { count(k); });
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
+    onthreads(static_cast<unsigned>(shares), [&](unsigned k) {
+      if (k == 0) host().blocksignals(false);
+      std::uint64_t from = begin + (end - begin) * k / shares;
+      std::uint64_t to = begin + (end - begin) * (k + 1) / shares;
+      if (!countstretch(regular, blocks[k].get(), from, to, counts[k])) cut = true;
+    });
+  } catch (...) {
+    host().blocksignals(false);
+    throw;
   }
   host().blocksignals(false);
-  count(0);
-  for (std::size_t k = threads.size() + 1; k < shares; ++k) count(k);
-  for (std::thread& t : threads) t.join();
-  for (const std::exception_ptr& e : failures)
-    if (e) std::rethrow_exception(e);
   if (cut) return 0;
 
   regular.seek(end);

@@ -9,6 +9,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "tests/support/run.h"
 #include "tools/find/match.h"
@@ -118,6 +120,46 @@ TEST(AgainstGrep, SelectsTheSameLines) {
     ++compared;
   }
   EXPECT_GT(compared, 100);
+}
+
+// A text of a few megabytes is searched on every processor the test may
+// use: as a named file, as standard input redirected from it, and through a
+// pipe, with the lines and numbers grep gives. Its lines are of every
+// length up to one longer than a stretch, and the last has no line end.
+TEST(AgainstGrep, ALargeInputOnEveryProcessorGivesTheSameLines) {
+  const std::filesystem::path grep = "/usr/bin/grep";
+  if (!std::filesystem::exists(grep)) GTEST_SKIP() << "no grep on this host";
+  setenv("LC_ALL", "C", 1);
+  testsupport::TempDir dir;
+  std::mt19937 rng(21);
+  std::string text;
+  while (text.size() < (3u << 20)) {
+    std::size_t n = std::uniform_int_distribution<std::size_t>(0, 60)(rng);
+    if (std::uniform_int_distribution<>(0, 2000)(rng) == 0) n = 200000;
+    for (std::size_t i = 0; i < n; ++i) text += "abcxyz 0123456789"[rng() % 17];
+    text += '\n';
+  }
+  text += "the last line, 42";
+  dir.write("text", text);
+  struct Case {
+    std::string ours;
+    std::string theirs;
+  };
+  for (const Case& c : {Case{"xyz0", "xyz0"}, Case{"[0-9]$", "[0-9]$"}, Case{"\"a?*b\"", "a.*b"}}) {
+    SCOPED_TRACE(c.ours);
+    auto theirs = testsupport::run(grep, {"-n", "-e", c.theirs, "text"}, "", dir.path());
+    ASSERT_EQ(theirs.status, 0) << theirs.err;
+    for (const auto& [how, args, input] :
+         {std::tuple{"named", std::vector<std::string>{c.ours, "text"}, std::string()},
+          std::tuple{"redirected", std::vector<std::string>{c.ours, "{text"}, std::string()},
+          std::tuple{"piped", std::vector<std::string>{c.ours}, text}}) {
+      SCOPED_TRACE(how);
+      auto ours = testsupport::run(testsupport::program("find"), args, input, dir.path());
+      ASSERT_EQ(ours.status, 0) << ours.err;
+      EXPECT_TRUE(unpadded(ours.out) == theirs.out)
+          << ours.out.size() << " bytes, " << theirs.out.size() << " expected";
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// itoc and putdec. Counts are 64-bit here, so itoc takes a 64-bit
+// itoc, putdec and decimal. Counts are 64-bit here, so itoc takes a 64-bit
 // value: the whole range, its two ends included, is written exactly.
 #include <gtest/gtest.h>
 
@@ -116,6 +116,16 @@ TEST(Putdec, WritesTheNumberRightAlignedInAFieldOfW) {
     toollib::flush(0);
     EXPECT_EQ(h.out, c.want);
     EXPECT_EQ(h.err, "");
+  }
+}
+
+// decimal writes into a buffer what putdec writes to standard output.
+TEST(Decimal, WritesWhatPutdecWrites) {
+  for (const PutdecCase& c : PUTDEC_CASES) {
+    SCOPED_TRACE(testing::Message() << "decimal(" << c.n << ", " << c.w << ")");
+    char buf[32];
+    std::size_t len = toollib::decimal(c.n, c.w, buf);
+    EXPECT_EQ(std::string_view(buf, len), c.want);
   }
 }
 

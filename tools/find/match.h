@@ -60,6 +60,9 @@ class Searcher {
   // The text is whole lines, each ending with '\n' (LINE_END); a NUL byte
   // stands for NUL_MARK.
   const unsigned char* findline(const unsigned char* first, const unsigned char* last);
+  // True when lines are found about as fast as memory is read: the code is
+  // a string alone, or is decided from each line's last characters.
+  bool quick() const { return pureliteral_ || byend_; }
 
  private:
   using Set = std::bitset<PAT_CAPACITY>;           // elements 0..count-1, then "matched"

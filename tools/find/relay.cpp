@@ -1,0 +1,252 @@
+#include "tools/find/relay.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "library/streams.h"
+#include "library/utils.h"
+#include "tools/find/search.h"
+
+namespace findtool {
+
+unsigned char* Room::reserve(std::size_t n) {
+  if (n > room_) {
+    std::size_t room = std::max(n, room_ * 2);
+    std::unique_ptr<unsigned char[], Free> bytes(
+        static_cast<unsigned char*>(::operator new[](room, std::align_val_t{ALIGN})));
+    if (size_ != 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    room_ = room;
+  }
+  return bytes_.get();
+}
+
+void Room::append(const unsigned char* first, const unsigned char* last) {
+  auto n = static_cast<std::size_t>(last - first);
+  if (n == 0) return;
+  std::memcpy(reserve(size_ + n) + size_, first, n);
+  size_ += n;
+}
+
+Relay::Relay(std::size_t pieces, std::size_t held, std::size_t input)
+    : ring_(pieces), counts_(pieces, -1), bases_(pieces), held_(held), queue_(pieces) {
+  spare_.reserve(pieces);
+  for (std::size_t k = 0; k < pieces; ++k) {
+    auto p = std::make_unique<Piece>();
+    p->held.reserve(held);
+    p->input.reserve(input);
+    spare_.push_back(std::move(p));
+  }
+}
+
+std::unique_ptr<Piece> Relay::start(const std::function<void(std::unique_ptr<Piece>)>& help) {
+  Lock lock(mutex_);
+  for (;;) {
+    if (next_ >= stop_) return nullptr;
+    if (!spare_.empty()) break;
+    if (help && count_ != 0) {
+      std::unique_ptr<Piece> p = std::move(queue_[head_]);
+      head_ = (head_ + 1) % queue_.size();
+      --count_;
+      lock.unlock();
+      help(std::move(p));
+      lock.lock();
+      continue;
+    }
+    spared_.wait(lock);
+  }
+  std::unique_ptr<Piece> p = std::move(spare_.back());
+  spare_.pop_back();
+  p->k = next_++;
+  return p;
+}
+
+// A failed write stops the search there: no piece from the writer's on is
+// wanted, and rethrow gives the failure.
+template <class Put>
+bool Relay::write(Put put) {
+  if (broken_) return false;
+  try {
+    put();
+    return true;
+  } catch (...) {
+    broken_ = std::current_exception();
+  }
+  Lock lock(mutex_);
+  stop(turn_);
+  return false;
+}
+
+void Relay::counted(const Piece& p) {
+  Lock lock(mutex_);
+  counts_[slot(p.k)] = p.lines;
+  std::uint64_t before = based_;
+  for (; based_ < next_ && counts_[slot(based_)] >= 0; ++based_) {
+    bases_[slot(based_)] = nextbase_;
+    nextbase_ += std::exchange(counts_[slot(based_)], -1);
+  }
+  if (based_ != before) ordered();
+}
+
+bool Relay::based(Piece& p) {
+  Lock lock(mutex_);
+  ++waiting_;
+  ordered_.wait(lock, [&] { return based_ > p.k || p.k >= stop_; });
+  --waiting_;
+  if (p.k >= stop_) return false;
+  p.base = bases_[slot(p.k)];
+  return true;
+}
+
+bool Relay::put(Piece& p, std::int64_t n, const unsigned char* first, const unsigned char* last) {
+  if (!p.writing) {
+    auto length = static_cast<std::size_t>(last - first);
+    if (p.held.size() + toollib::DECIMAL_ROOM + 1 + length <= held_) {
+      char number[toollib::DECIMAL_ROOM];
+      p.held.append(number, toollib::decimal(n, NUMBER_WIDTH, number));
+      p.held += ':';
+      p.held.append(reinterpret_cast<const char*>(first), length);
+      return true;
+    }
+    Lock lock(mutex_);
+    ++waiting_;
+    ordered_.wait(lock, [&] { return (turn_ == p.k && !writing_) || p.k >= stop_; });
+    --waiting_;
+    if (p.k >= stop_) return false;
+    writing_ = p.writing = true;
+    lock.unlock();
+    if (!writeheld(p)) return false;
+  }
+  return write([&] { putmatch(n, first, last); });
+}
+
+void Relay::finish(std::unique_ptr<Piece> p) {
+  Lock lock(mutex_);
+  if (p->k >= stop_) {
+    if (p->writing) {
+      writing_ = false;
+      ordered();
+    }
+    recycle(std::move(p));
+    return;
+  }
+  if (p->writing) {
+    written(std::move(p));
+  } else {
+    ring_[slot(p->k)] = std::move(p);
+    if (writing_) return;  // the writer will come to it
+    writing_ = true;
+  }
+  drain(lock);
+}
+
+// Writes the pieces searched before their turn that are next in order.
+void Relay::drain(Lock& lock) {
+  while (turn_ < stop_ && ring_[slot(turn_)]) {
+    std::unique_ptr<Piece> p = std::move(ring_[slot(turn_)]);
+    lock.unlock();
+    bool whole = writeheld(*p);
+    lock.lock();
+    if (!whole) {
+      recycle(std::move(p));
+      break;
+    }
+    written(std::move(p));
+  }
+  writing_ = false;
+  ordered();
+}
+
+void Relay::written(std::unique_ptr<Piece> p) {
+  lines_ += p->lines;
+  after_ = std::max(after_, p->after);
+  ++turn_;
+  recycle(std::move(p));
+}
+
+void Relay::recycle(std::unique_ptr<Piece> p) {
+  p->held.clear();
+  p->input.resize(0);
+  p->lines = 0;
+  p->base = 0;
+  p->after = 0;
+  p->writing = false;
+  spare_.push_back(std::move(p));
+  spared_.notify_one();
+}
+
+// Wakes the threads that wait for a base or a turn; called with the lock held.
+void Relay::ordered() {
+  if (waiting_ > 0) ordered_.notify_all();
+}
+
+// No piece from the k-th on is wanted; called with the lock held.
+void Relay::stop(std::uint64_t k) {
+  if (k >= stop_) return;
+  stop_ = k;
+  spared_.notify_all();
+  handed_.notify_all();
+  ordered_.notify_all();
+}
+
+void Relay::last(std::uint64_t k) {
+  Lock lock(mutex_);
+  stop(k + 1);
+}
+
+void Relay::fail(std::unique_ptr<Piece> p, std::exception_ptr e) {
+  Lock lock(mutex_);
+  std::uint64_t k = p ? p->k : next_;
+  if (k < failedat_) {
+    failure_ = e;
+    failedat_ = k;
+  }
+  stop(k);
+  if (p) {
+    if (p->writing) {
+      writing_ = false;
+      ordered();
+    }
+    recycle(std::move(p));
+  }
+}
+
+void Relay::hand(std::unique_ptr<Piece> p) {
+  Lock lock(mutex_);
+  queue_[(head_ + count_++) % queue_.size()] = std::move(p);
+  handed_.notify_one();
+}
+
+std::unique_ptr<Piece> Relay::take() {
+  Lock lock(mutex_);
+  for (;;) {
+    handed_.wait(lock, [&] { return count_ != 0 || closed_; });
+    if (count_ == 0) return nullptr;
+    std::unique_ptr<Piece> p = std::move(queue_[head_]);
+    head_ = (head_ + 1) % queue_.size();
+    --count_;
+    if (p->k < stop_) return p;
+    recycle(std::move(p));
+  }
+}
+
+void Relay::close() {
+  Lock lock(mutex_);
+  closed_ = true;
+  handed_.notify_all();
+}
+
+void Relay::rethrow() const {
+  if (broken_) std::rethrow_exception(broken_);
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+bool Relay::writeheld(Piece& p) {
+  auto bytes = reinterpret_cast<const unsigned char*>(p.held.data());
+  if (!write([&] { toollib::putrun({bytes, p.held.size()}, toollib::FD_STDOUT); })) return false;
+  p.held.clear();
+  return true;
+}
+
+}  // namespace findtool

@@ -1,0 +1,145 @@
+// The output of a search on several threads: the pieces of the input are
+// searched in any order and written in theirs.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace findtool {
+
+// Bytes of one's own that grow on demand and keep their room. Unlike a
+// vector's, what they grow by is not filled first, and they start on a
+// cache line.
+class Room {
+ public:
+  static constexpr std::size_t ALIGN = 64;
+  unsigned char* data() { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  // Room for at least n bytes, the first size() kept.
+  unsigned char* reserve(std::size_t n);
+  void resize(std::size_t n) { size_ = n; }  // n within the room reserved
+  void append(const unsigned char* first, const unsigned char* last);
+
+ private:
+  struct Free {
+    void operator()(unsigned char* p) const { ::operator delete[](p, std::align_val_t{ALIGN}); }
+  };
+  std::unique_ptr<unsigned char[], Free> bytes_;
+  std::size_t room_ = 0;
+  std::size_t size_ = 0;
+};
+
+// One piece of the input and its matches until they are written.
+struct Piece {
+  std::uint64_t k = 0;      // its place among the pieces
+  Room input;               // its lines, when its reader hands them over
+  std::string held;         // its matching lines not yet written, as they are to be
+  std::int64_t lines = 0;   // lines of the piece
+  std::int64_t base = 0;    // lines before it
+  std::uint64_t after = 0;  // of a regular file: the offset after its last line
+  bool writing = false;     // it has its turn and writes its lines itself
+};
+
+// Hands out the pieces and writes their matches in order. Each piece tells
+// its lines as soon as it has them, so that the lines before a piece are
+// known by the time its searcher has found matches to number; the searcher
+// then numbers and writes out its matches itself. A piece searched before
+// its turn keeps them until the pieces before it are written; one whose
+// matches fill its room waits for its turn and writes the rest itself.
+// There are only so many pieces, each with a bounded room: a thread that
+// wants one while all are under way waits, and memory stays bounded.
+// Whoever writes is the only thread to write, so standard output is used by
+// one thread at a time. Each kind of waiting has its own condition, and a
+// thread is woken only for what it waits for.
+class Relay {
+ public:
+  // All pieces and their rooms for matches (and input, when a reader hands
+  // the pieces over) are made here, so that the threads take no memory but
+  // their own.
+  Relay(std::size_t pieces, std::size_t held, std::size_t input = 0);
+
+  // The next piece, numbered in the order asked for; nullptr once no more
+  // are wanted. While all pieces are under way, help is given the pieces
+  // handed over, one at a time, to search (when it is set).
+  std::unique_ptr<Piece> start(const std::function<void(std::unique_ptr<Piece>)>& help = {});
+  // Piece p holds p.lines lines.
+  void counted(const Piece& p);
+  // Waits until the lines before piece p are known and sets p.base to
+  // them; false when p is no longer wanted (a piece before it was the last,
+  // or failed).
+  bool based(Piece& p);
+  // Writes or keeps matching line [first, last), number n, of piece p, once
+  // p is based; false when p is no longer wanted.
+  bool put(Piece& p, std::int64_t n, const unsigned char* first, const unsigned char* last);
+  // Piece p is searched: writes what can be written.
+  void finish(std::unique_ptr<Piece> p);
+  // No piece after the k-th is wanted.
+  void last(std::uint64_t k);
+  // Searching or writing piece p failed: neither it nor any after it is
+  // written, and rethrow gives what it threw.
+  void fail(std::unique_ptr<Piece> p, std::exception_ptr e);
+
+  // A reader hands a piece over to be searched by whoever takes it.
+  void hand(std::unique_ptr<Piece> p);
+  // The next piece handed over; nullptr once close was called and none is left.
+  std::unique_ptr<Piece> take();
+  void close();
+
+  // Once every thread is done: the lines of the pieces written, where the
+  // last of them ends, and the first failure, thrown.
+  std::int64_t lines() const { return lines_; }
+  std::uint64_t after() const { return after_; }
+  void rethrow() const;
+
+ private:
+  using Lock = std::unique_lock<std::mutex>;
+  // Where piece k's entries lie in ring_, counts_ and bases_.
+  std::size_t slot(std::uint64_t k) const { return static_cast<std::size_t>(k % ring_.size()); }
+  void drain(Lock& lock);
+  void written(std::unique_ptr<Piece> p);
+  void recycle(std::unique_ptr<Piece> p);
+  void stop(std::uint64_t k);
+  void ordered();
+  bool writeheld(Piece& p);
+  template <class Put>
+  bool write(Put put);
+
+  std::mutex mutex_;
+  std::condition_variable spared_;   // a piece is spare, or none is wanted any more
+  std::condition_variable handed_;   // a piece is handed over, or none will be
+  std::condition_variable ordered_;  // a base is known, the turn has moved, or a piece is unwanted
+  int waiting_ = 0;                  // threads waiting for ordered_
+  std::vector<std::unique_ptr<Piece>> ring_;  // pieces searched before their turn, at k % size
+  // The lines of the pieces counted ahead of the first whose base is not
+  // known (-1 for one not counted yet), and the bases found, at k % size.
+  std::vector<std::int64_t> counts_;
+  std::vector<std::int64_t> bases_;
+  std::uint64_t based_ = 0;    // pieces whose base is known
+  std::int64_t nextbase_ = 0;  // the base of the next of them
+  std::vector<std::unique_ptr<Piece>> spare_;
+  std::size_t held_;
+  // Handed over, not yet taken: count_ of them from head_ on, round the ring.
+  std::vector<std::unique_ptr<Piece>> queue_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+  bool closed_ = false;
+  std::uint64_t next_ = 0;           // the number of the next piece started
+  std::uint64_t turn_ = 0;           // the piece to be written next
+  std::uint64_t stop_ = UINT64_MAX;  // the first piece not wanted
+  bool writing_ = false;             // a thread writes
+  std::int64_t lines_ = 0;           // lines of the pieces written
+  std::uint64_t after_ = 0;
+  std::exception_ptr failure_;
+  std::uint64_t failedat_ = UINT64_MAX;
+  std::exception_ptr broken_;  // what writing threw, set by the writer
+};
+
+}  // namespace findtool

@@ -1,0 +1,295 @@
+#include "tools/find/search.h"
+
+#include <algorithm>
+#include <iterator>
+#include <new>
+
+#include "library/streams.h"
+#include "tools/find/relay.h"
+
+namespace findtool {
+
+namespace {
+
+using toollib::RegularFile;
+
+constexpr unsigned char NEWLINE = '\n';
+// Bytes a stretch's last line is first read on by when it runs past the
+// stretch; twice as many each further time.
+constexpr std::size_t LINE_READ = 1 << 12;
+
+const unsigned char* lastlineend(const unsigned char* first, const unsigned char* last) {
+  auto r = std::find(std::make_reverse_iterator(last), std::make_reverse_iterator(first), NEWLINE);
+  return r.base();  // first when there is none
+}
+
+// Writes the matching lines of [first, last) as they are found, numbering
+// them on from n; leaves n at the number of the last line.
+void putmatches(Searcher& searcher, const unsigned char* first, const unsigned char* last,
+                std::int64_t& n) {
+  eachmatch(searcher, first, last, n,
+            [](std::int64_t m, const unsigned char* start, const unsigned char* end) {
+              putmatch(m, start, end);
+              return true;
+            });
+  n += toollib::lineends({first, last});
+}
+
+// Reads n bytes of file from offset at into buf; fewer only at its end.
+std::size_t readfully(const RegularFile& file, std::uint64_t at, unsigned char* buf, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    std::size_t k = file.readat(at + got, buf + got, n - got);
+    if (k == 0) break;
+    got += k;
+  }
+  return got;
+}
+
+// A match found before the lines before its piece are known.
+struct Found {
+  std::int64_t n;  // its number within the piece
+  const unsigned char* start;
+  const unsigned char* end;
+};
+// Matches a piece finds before it waits for the lines before it.
+constexpr std::size_t EARLY = 64;
+
+// What a thread searches with, of its own.
+struct Searching {
+  explicit Searching(const Searcher& s) : searcher(s) { early.reserve(EARLY); }
+  Searcher searcher;
+  Room room;                 // a stretch read
+  std::vector<Found> early;  // never more than EARLY
+};
+
+// A thread's own means of searching; nothing when there is no memory for
+// them, and the thread then does without.
+std::unique_ptr<Searching> own(const Searcher& searcher, std::size_t room) {
+  try {
+    auto s = std::make_unique<Searching>(searcher);
+    s->room.reserve(room);
+    return s;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// Counts the lines [first, last) of piece p for the relay, then searches
+// them. The first matches are kept aside until the lines before the piece
+// are known, which by then they almost always are; a piece without matches
+// need not know them.
+void searchpiece(Searching& s, Relay& relay, Piece& p, const unsigned char* first,
+                 const unsigned char* last) {
+  p.lines = toollib::lineends({first, last});
+  relay.counted(p);
+  s.early.clear();
+  bool based = false;
+  auto numbered = [&] {
+    if (!relay.based(p)) return false;
+    based = true;
+    for (const Found& f : s.early)
+      if (!relay.put(p, p.base + f.n, f.start, f.end)) return false;
+    return true;
+  };
+  std::int64_t n = 0;
+  const unsigned char* from = first;
+  bool whole = eachmatch(s.searcher, from, last, n,
+                         [&](std::int64_t m, const unsigned char* start, const unsigned char* end) {
+                           if (!based && s.early.size() < EARLY) {
+                             s.early.push_back({m, start, end});
+                             return true;
+                           }
+                           return (based || numbered()) && relay.put(p, p.base + m, start, end);
+                         });
+  if (whole && !based && !s.early.empty()) numbered();
+}
+
+// The part of a regular file from begin to the size it claims, in stretches
+// of equal length. Stretch k holds the lines that start in its bytes: the
+// first begins after the first line end at or after the byte before it, and
+// the last runs on past it to its line end.
+struct Stretches {
+  const RegularFile& file;
+  std::uint64_t begin;
+  std::uint64_t end;
+  std::size_t length;
+
+  std::uint64_t count() const { return (end - begin + length - 1) / length; }
+};
+
+// Reads stretch p.k into room and searches its lines. Where the file ends
+// (earlier than it claimed, when it was cut meanwhile) the stretch is the
+// last one searched, and its last line, when it has no line end, is left
+// to be read on after the stretches.
+void searchstretch(const Stretches& st, Searching& s, Relay& relay, Piece& p) {
+  const std::uint64_t a = st.begin + p.k * st.length;
+  const std::uint64_t b = std::min<std::uint64_t>(a + st.length, st.end);
+  const std::uint64_t from = p.k == 0 ? a : a - 1;  // the byte before says whether a line starts at a
+  // The bytes lie in the room as in the file, relative to a cache line: the
+  // system copies several times slower between offsets that are not.
+  const auto skew = static_cast<std::size_t>(from % Room::ALIGN);
+  auto want = static_cast<std::size_t>(b - from);
+  std::size_t size = readfully(st.file, from, s.room.reserve(skew + want) + skew, want);
+  s.room.resize(skew + size);
+  bool ended = size < want;
+  std::size_t start = 0;  // of the first line
+  if (p.k != 0) {
+    const unsigned char* data = s.room.data() + skew;
+    auto nl = static_cast<const unsigned char*>(std::memchr(data, NEWLINE, size));
+    start = nl == nullptr ? size : static_cast<std::size_t>(nl + 1 - data);
+  }
+  // A line that starts in the stretch and runs on past it is read to its end.
+  for (std::size_t more = LINE_READ;
+       !ended && start < size && s.room.data()[skew + size - 1] != NEWLINE; more *= 2) {
+    unsigned char* to = s.room.reserve(skew + size + more) + skew + size;
+    std::size_t k = readfully(st.file, from + size, to, more);
+    ended = k < more;
+    auto nl = static_cast<const unsigned char*>(std::memchr(to, NEWLINE, k));
+    size += nl != nullptr ? static_cast<std::size_t>(nl + 1 - to) : k;
+    s.room.resize(skew + size);
+  }
+  if (ended) relay.last(p.k);
+  const unsigned char* data = s.room.data() + skew;
+  const unsigned char* first = data + start;
+  const unsigned char* last = lastlineend(first, data + size);
+  if (first != last) p.after = from + static_cast<std::uint64_t>(last - data);
+  searchpiece(s, relay, p, first, last);
+}
+
+// Searches the stretches on up to threads threads, and leaves standard
+// input's reading after the last line they held; n is left at its number.
+void searchstretches(const Searcher& proto, const Stretches& st, unsigned threads,
+                     const Pieces& pieces, std::int64_t& n) {
+  const std::uint64_t stretches = st.count();
+  threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, stretches));
+  std::unique_ptr<Relay> made;
+  try {
+    made = std::make_unique<Relay>(2 * threads, pieces.held);
+  } catch (const std::bad_alloc&) {
+    return;  // no room for the pieces: the file is searched alone
+  }
+  Relay& relay = *made;
+  relay.last(stretches - 1);
+  toollib::onthreads(threads, [&](unsigned) {
+    std::unique_ptr<Searching> s = own(proto, Room::ALIGN + st.length + LINE_READ);
+    if (!s) return;  // one searcher fewer
+    while (std::unique_ptr<Piece> p = relay.start()) {
+      try {
+        searchstretch(st, *s, relay, *p);
+        relay.finish(std::move(p));
+      } catch (...) {
+        relay.fail(std::move(p), std::current_exception());
+      }
+    }
+  });
+  relay.rethrow();
+  n = relay.lines();
+  toollib::skipto(toollib::FD_STDIN, std::max(relay.after(), st.begin));
+}
+
+// Fills room with the next whole lines of standard input until it holds
+// size bytes or more; false at the end of the input.
+bool fillblock(Room& room, std::size_t size) {
+  room.resize(0);
+  while (room.size() < size) {
+    std::span<const unsigned char> lines = toollib::getlinesrun(toollib::FD_STDIN);
+    if (lines.empty()) return false;
+    room.append(lines.data(), lines.data() + lines.size());
+  }
+  return true;
+}
+
+// Searches a pipe by blocks: the calling thread reads them and hands them
+// to the searchers, and searches one itself while every piece is under way.
+// A pipe that ends within its first block is searched alone.
+void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, std::int64_t& n) {
+  Room first;
+  bool more = fillblock(first, pieces.block);
+  // Every thread searches with a copy of the searcher, made while none
+  // searches with it.
+  std::unique_ptr<Searching> reader;
+  std::unique_ptr<Relay> made;
+  try {
+    if (more) {
+      reader = std::make_unique<Searching>(searcher);
+      made = std::make_unique<Relay>(threads + 2, pieces.held, 2 * pieces.block);
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  if (!made) {
+    // Too small for threads, or no room for them: the block is searched
+    // here, and the rest of the input after it.
+    putmatches(searcher, first.data(), first.data() + first.size(), n);
+    return;
+  }
+  Relay& relay = *made;
+  auto search = [&relay](Searching& s, std::unique_ptr<Piece> p) {
+    try {
+      searchpiece(s, relay, *p, p->input.data(), p->input.data() + p->input.size());
+      relay.finish(std::move(p));
+    } catch (...) {
+      relay.fail(std::move(p), std::current_exception());
+    }
+  };
+  toollib::onthreads(threads, [&](unsigned k) {
+    if (k != 0) {
+      if (std::unique_ptr<Searching> s = own(searcher, 0))
+        while (std::unique_ptr<Piece> p = relay.take()) search(*s, std::move(p));
+      return;
+    }
+    auto help = [&](std::unique_ptr<Piece> p) { search(*reader, std::move(p)); };
+    std::unique_ptr<Piece> p;
+    try {
+      p = relay.start();
+      p->input = std::move(first);
+      for (;;) {
+        relay.hand(std::move(p));
+        if (!more) break;
+        p = relay.start(help);
+        if (!p) break;
+        more = fillblock(p->input, pieces.block);
+      }
+    } catch (...) {
+      relay.fail(std::move(p), std::current_exception());
+    }
+    relay.close();
+    while (std::unique_ptr<Piece> q = relay.take()) help(std::move(q));
+  });
+  relay.rethrow();
+  n = relay.lines();
+}
+
+}  // namespace
+
+void putmatch(std::int64_t n, const unsigned char* start, const unsigned char* end) {
+  toollib::putdec(n, NUMBER_WIDTH);
+  toollib::putc(':');
+  toollib::putrun({start, end}, toollib::FD_STDOUT);
+}
+
+// The whole lines in the block are searched where they lie; a line that
+// runs on past the block comes gathered, on its own.
+void searchalone(Searcher& searcher, std::int64_t& n) {
+  for (auto lines = toollib::getlinesrun(toollib::FD_STDIN); !lines.empty();
+       lines = toollib::getlinesrun(toollib::FD_STDIN))
+    putmatches(searcher, lines.data(), lines.data() + lines.size(), n);
+}
+
+void search(Searcher& searcher, unsigned threads, const Pieces& pieces) {
+  std::int64_t n = 0;
+  if (threads > 1) {
+    toollib::FileExtent extent;
+    if (const RegularFile* file = toollib::stretchable(toollib::FD_STDIN, extent)) {
+      Stretches st{*file, extent.offset, extent.size, pieces.stretch};
+      if (st.end > st.begin && st.count() >= 2) searchstretches(searcher, st, threads, pieces, n);
+    } else if (!searcher.quick()) {
+      // A quick search finds the lines faster than a pipe brings them:
+      // threads would add only the handing over.
+      searchblocks(searcher, threads, pieces, n);
+    }
+  }
+  searchalone(searcher, n);
+}
+
+}  // namespace findtool
