@@ -169,11 +169,11 @@ void checkpeak(bool scattered, long boundkb) {
 
 // 100,000 short lines with eight lines of 4 MiB scattered among them: the
 // buffers that grew for a long line give the memory back, so the peak stays
-// under the 24 MiB of short lines plus six times the longest line, as sort(1)
-// promises.
-TEST(SortLimits, LongLinesCostMemoryOnlyWhileInHand) { checkpeak(true, (24 + 6 * 4) * 1024); }
+// under 8 MiB plus six times the longest line.
+TEST(SortLimits, LongLinesCostMemoryOnlyWhileInHand) { checkpeak(true, (8 + 6 * 4) * 1024); }
 
-// Short lines alone stay under the 24 MiB that sort(1) states.
+// Short lines alone stay under the 24 MiB that sort.1 states: the merges'
+// budget of file blocks and the runs in hand.
 TEST(SortLimits, ShortLinesStayUnder24MiB) { checkpeak(false, 24 * 1024); }
 
 // With an address-space limit too small for any thread's stack, the main
