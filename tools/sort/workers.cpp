@@ -22,9 +22,9 @@ Workers::Workers(unsigned count, std::size_t room) {
   try {
     threads_.reserve(count);
     held.reserve(count + 1);
-    held.push_back(std::make_unique_for_overwrite<char[]>(room));
+    held.push_back(std::unique_ptr<char[]>(new char[room]));
     for (unsigned k = 0; k < count; ++k) {
-      held.push_back(std::make_unique_for_overwrite<char[]>(room));
+      held.push_back(std::unique_ptr<char[]>(new char[room]));
       threads_.emplace_back([this] { work(); });
     }
   } catch (const std::system_error&) {
