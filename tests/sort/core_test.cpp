@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
 #include <random>
@@ -144,7 +145,7 @@ TEST(MergePlan, GivesEachMergeItsKind) {
 std::string scrambled(int n) {
   std::string s;
   for (int k = 0; k < n; ++k) {
-    int v = static_cast<int>(static_cast<long>(k) * 7919 % n);
+    int v = static_cast<int>(static_cast<std::int64_t>(k) * 7919 % n);
     std::string number = std::to_string(v);
     s += "line " + std::string(6 - number.size(), '0') + number +
          std::string(20, static_cast<char>('a' + v % 26)) + "\n";
