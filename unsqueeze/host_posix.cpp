@@ -23,8 +23,8 @@ const char* volatile pending_temp = nullptr;
 
 // SIGXFSZ comes when the output outgrows the file-size limit. Ignored at
 // start, it is left ignored: the write then fails with EFBIG and takes the
-// write-error path, which removes the file as well. SIGBUS comes when a
-// mapped file is cut short under a reader.
+// write-error path, which removes the file as well. detamp maps nothing, so
+// SIGBUS comes only from outside (kill); it removes the file as the others do.
 constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGBUS};
 
 sigset_t cleanup_signals() {
