@@ -3,16 +3,16 @@
 # sort, index and find on about 88 MB and 176 MB of text, to show whether it
 # grows with the input. Each run is `--local 4 --shard-size 4194304`; while
 # it runs, every process under the runner is looked at every 50 ms and its
-# peak resident size (VmHWM, which the kernel keeps) noted, so the figures
-# are peaks, not samples:
+# peak resident size (VmHWM, which the kernel keeps) noted:
 #
 #   worker   the largest peak of the four worker processes
-#   program  the largest peak of a program run on a worker (rotix, sort, ...)
+#   program  the largest peak seen of a program run on a worker (rotix,
+#            sort, ...; one that lives less than 50 ms may be missed)
 #   client   the runner's own peak
 #
-# The outputs are checked against the programs on one machine (sort: the
-# same lines with the keys in order is not checked here, only the line count;
-# find and index: the same bytes).
+# Each figure is the median of BENCH_REPS runs (default 3), the runners
+# taking turns. The outputs are checked against the programs on one machine:
+# find's and index's bytes, sort's line count (its order is the tests').
 #
 # Usage: bench/daskmem.sh [bindir] [runner...]
 #   bindir   default build/bin
@@ -27,6 +27,7 @@ bindir=$(cd "${1:-$root/build/bin}" && pwd)
 shift || true
 runners=("$@")
 [ ${#runners[@]} -gt 0 ] || runners=("$root/scale/bracetools-dask")
+reps=${BENCH_REPS:-3}
 needs "$bindir/find" "$bindir/sort" "$bindir/rotix" "$bindir/ixlay"
 /usr/bin/python3 -c 'import distributed' 2>/dev/null ||
   { echo "daskmem.sh: Debian's python3-distributed is needed" >&2; exit 1; }
@@ -98,17 +99,27 @@ for mb in 88 176; do
       index) words=(index "$text") ;;
       find) words=(find harbour "$text") ;;
     esac
-    for runner in "${runners[@]}"; do
-      got=$(peaks /usr/bin/python3 "$runner" --local 4 --shard-size 4194304 \
-        --bindir "$bindir" "${words[@]}")
-      if [ $program = sort ]; then
-        [ "$(wc -l <"$scratch/got")" = "$(wc -l <"$text")" ] && same="same count" || same=DIFFER
-      else
-        cmp -s "$scratch/got" "$scratch/$program.want" && same=identical || same=DIFFER
-      fi
-      read -r w p c s <<<"$got"
+    declare -A W=() P=() C=() S=() same=()
+    for ((r = 0; r < reps; r++)); do
+      for i in "${!runners[@]}"; do
+        got=$(peaks /usr/bin/python3 "${runners[i]}" --local 4 --shard-size 4194304 \
+          --bindir "$bindir" "${words[@]}")
+        read -r w p c s <<<"$got"
+        W[$i]+="$w " P[$i]+="$p " C[$i]+="$c " S[$i]+="$s "
+        if [ $program = sort ]; then
+          [ "$(wc -l <"$scratch/got")" = "$(wc -l <"$text")" ] || same[$i]=DIFFER
+        else
+          cmp -s "$scratch/got" "$scratch/$program.want" || same[$i]=DIFFER
+        fi
+      done
+    done
+    for i in "${!runners[@]}"; do
+      ok=identical
+      [ $program != sort ] || ok="same count"
       printf '%-9s %4d %-28s %9s %9s %9s %8s  %s\n' "$program" "$mb" \
-        "$(printf %s "$runner" | tail -c 28)" "$w" "$p" "$c" "$s" "$same"
+        "$(printf %s "${runners[i]}" | tail -c 28)" "$(printf '%s\n' ${W[$i]} | median)" \
+        "$(printf '%s\n' ${P[$i]} | median)" "$(printf '%s\n' ${C[$i]} | median)" \
+        "$(printf '%s\n' ${S[$i]} | median)" "${same[$i]:-$ok}"
     done
   done
 done
