@@ -606,6 +606,14 @@ class Large(Case):
         self.assertEqual(self.dask("termtally", *paths, shard=1 << 20).stdout,
                          program("termtally", data=data))
 
+    def test_lines_longer_than_a_worker_parts_at_a_time(self):
+        # The workers part sort's lines four mebibytes at a time; these run
+        # past that, one across a file's end.
+        data = b"zz\nm" + b"q" * (5 << 20) + b"\nab\nm" + b"r" * (9 << 19) + b"\nc\n"
+        paths = self.files("long", data[:3 << 20], data[3 << 20:])
+        self.assertEqual(self.dask("sort", *paths, shard=1 << 20).stdout,
+                         program("sort", data=data))
+
 
 if __name__ == "__main__":
     try:
