@@ -11,7 +11,7 @@
 #   client   the runner's own peak
 #
 # Each figure is the median of BENCH_REPS runs (default 3), the runners
-# taking turns. The outputs are checked against the programs on one machine:
+# taking turns; BENCH_SIZES gives other sizes in MB (default "88 176"). The outputs are checked against the programs on one machine:
 # find's and index's bytes, sort's line count (its order is the tests').
 #
 # Usage: bench/daskmem.sh [bindir] [runner...]
@@ -88,7 +88,7 @@ EOF
 
 printf 'load before: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-9s %4s %-28s %9s %9s %9s %8s  %s\n' program MB runner worker program client seconds output
-for mb in 88 176; do
+for mb in ${BENCH_SIZES:-88 176}; do
   text=$out/daskmem-$mb.txt
   keeptext "$text" "$text.seed" 20270102 words $((mb * 1000000)) 20270102
   "$bindir/find" harbour "$text" >"$scratch/find.want"
