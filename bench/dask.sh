@@ -15,14 +15,15 @@
 # over the number of shards.
 #
 # Usage: bench/dask.sh [bindir]        (default: build/bin)
-# Environment: BENCH_REPS (repetitions, default 3; the median is reported).
+# Environment: BENCH_REPS (repetitions, default 3; the median is reported),
+# BENCH_RUNNER (the bracetools-dask to time, default scale/bracetools-dask).
 set -euo pipefail
 export LC_NUMERIC=C
 
 . "$(dirname "$0")/lib.sh"
 bindir=$(cd "${1:-$root/build/bin}" && pwd)
 reps=${BENCH_REPS:-3}
-runner=$root/scale/bracetools-dask
+runner=${BENCH_RUNNER:-$root/scale/bracetools-dask}
 needs "$bindir/find" "$bindir/sort" "$bindir/rowtally"
 /usr/bin/python3 -c 'import distributed' 2>/dev/null ||
   { echo "dask.sh: Debian's python3-distributed is needed" >&2; exit 1; }

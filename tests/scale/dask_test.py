@@ -12,10 +12,12 @@ their own with --local.
 import concurrent.futures
 import os
 import random
+import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 SCRIPT, BINDIR, SQUEEZE = (os.path.abspath(a) for a in sys.argv[1:4])
@@ -75,6 +77,20 @@ def setUpModule():
 def tearDownModule():
     scheduler.stop()
     workdir.cleanup()
+
+
+def wrapped_bindir(parent, wrapped, body):
+    """A directory of the programs in parent, the program wrapped run
+    after body (sh)."""
+    bindir = os.path.join(parent, f"bin-{wrapped}")
+    os.mkdir(bindir)
+    for name in os.listdir(BINDIR):
+        os.symlink(os.path.join(BINDIR, name), os.path.join(bindir, name))
+    os.remove(os.path.join(bindir, wrapped))
+    with open(os.path.join(bindir, wrapped), "w") as f:
+        f.write(f"#!/bin/sh\n{body}\nexec {os.path.join(BINDIR, wrapped)} \"$@\"\n")
+    os.chmod(os.path.join(bindir, wrapped), 0o755)
+    return bindir
 
 
 class Case(unittest.TestCase):
@@ -395,17 +411,9 @@ class BadInput(Case):
 class LostWorker(Case):
     """Workers killed under a run: it is retried, or ends with one line."""
 
-    def slow_bindir(self, body):
-        """A directory of the programs, find wrapped in body (sh)."""
-        bindir = os.path.join(self.dir.name, "bin")
-        os.mkdir(bindir)
-        for name in os.listdir(BINDIR):
-            os.symlink(os.path.join(BINDIR, name), os.path.join(bindir, name))
-        os.remove(os.path.join(bindir, "find"))
-        with open(os.path.join(bindir, "find"), "w") as f:
-            f.write(f"#!/bin/sh\n{body}\nexec {os.path.join(BINDIR, 'find')} \"$@\"\n")
-        os.chmod(os.path.join(bindir, "find"), 0o755)
-        return bindir
+    def slow_bindir(self, body, name="find"):
+        """A directory of the programs, the program name wrapped in body (sh)."""
+        return wrapped_bindir(self.dir.name, name, body)
 
     def workers(self, runner):
         """The worker processes of a local cluster under runner."""
@@ -438,6 +446,24 @@ class LostWorker(Case):
         self.assertEqual((runner.returncode, err), (0, b""))
         self.assertEqual(first + rest, want)
 
+    def test_a_worker_killed_mid_sort_changes_nothing_and_leaves_nothing(self):
+        text = b"".join(b"%d harbour\n" % (i * 7919 % 4000) for i in range(4000))
+        paths = self.files("lost", text)
+        scratch = os.path.join(self.dir.name, "scratch")
+        os.mkdir(scratch)
+        runner = subprocess.Popen([PYTHON, SCRIPT, "--local", "3", "--scratch", scratch,
+                                   "--bindir", self.slow_bindir("sleep 0.2", "sort"),
+                                   "--shard-size", "4000", "sort", *paths],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        first = os.read(runner.stdout.fileno(), 1)  # the first range is written
+        workers = self.workers(runner)
+        self.assertEqual(len(workers), 3)
+        os.kill(workers[0], signal.SIGKILL)
+        rest, err = runner.communicate(timeout=300)
+        self.assertEqual((runner.returncode, err), (0, b""))
+        self.assertEqual(first + rest, program("sort", data=text))
+        self.assertEqual(os.listdir(scratch), [])
+
     def test_a_run_that_cannot_complete_says_so(self):
         # This find takes its worker down with it, every time it is tried
         # there (not when the runner first tries the pattern).
@@ -448,6 +474,121 @@ class LostWorker(Case):
         self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
         self.assertTrue(done.stderr.startswith(b"bracetools-dask: the run cannot complete"),
                         done.stderr)
+
+    def test_a_sort_that_cannot_complete_leaves_nothing(self):
+        bindir = self.slow_bindir("grep -q spawn_main /proc/$PPID/cmdline && kill -9 $PPID",
+                                  "sort")
+        scratch = os.path.join(self.dir.name, "scratch")
+        os.mkdir(scratch)
+        done = self.dask("sort", *self.files("bad", b"b\na\n"), bindir=bindir, check=False,
+                         cluster=["--local", "2", "--scratch", scratch])
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
+        self.assertEqual(os.listdir(scratch), [])
+
+
+class Scratch(Case):
+    """sort and index part their lines through a scratch directory of the
+    run's own, and a local cluster keeps its workers' files there: nothing
+    of it is left, however the run ends."""
+
+    TEXT = b"".join(b"%d the harbour %d\n" % (i * 7919 % 3000, i % 7) for i in range(3000))
+
+    def test_nothing_left_after_a_run(self):
+        # Where the scratch goes by default: TMPDIR for a local cluster, the
+        # current directory for a cluster joined; else where it is told.
+        path = self.files("in", self.TEXT)[0]
+        runs = []
+        for words in (["sort", "2", "9", path], ["index", path], ["find", "harbour", path]):
+            for where in ("local", "joined", "told"):
+                parent = os.path.join(self.dir.name, f"{words[0]}-{where}")
+                os.mkdir(parent)
+                cluster = ["--scheduler", scheduler.address]
+                if where == "local":
+                    cluster = ["--local", "2"]
+                if where == "told":
+                    cluster = cluster + ["--scratch", parent]
+                runs.append((words, where, parent, cluster))
+
+        def one(run):
+            words, where, parent, cluster = run
+            return subprocess.run([PYTHON, SCRIPT, *cluster, "--bindir", BINDIR,
+                                   "--shard-size", "5000", *words], capture_output=True,
+                                  cwd=parent, env=dict(os.environ, TMPDIR=parent), timeout=300)
+
+        with concurrent.futures.ThreadPoolExecutor(6) as pool:
+            done = list(pool.map(one, runs))
+        for (words, where, parent, _), got in zip(runs, done):
+            with self.subTest(words[0], where=where):
+                self.assertEqual((got.returncode, got.stderr), (0, b""))
+                if words[0] == "sort":
+                    Sort.check_sorted(self, got.stdout, (self.TEXT, 2, 9))
+                elif words[0] == "index":
+                    self.assertEqual(got.stdout, one_machine_index(self.TEXT))
+                else:
+                    self.assertEqual(got.stdout, program("find", ["harbour"], self.TEXT))
+                self.assertEqual(os.listdir(parent), [])
+
+    def test_nothing_left_after_a_program_fails(self):
+        # Each program of the distributed sort fails once it is given lines
+        # (not on the empty input the runner first tries sort's keys on).
+        path = self.files("in", self.TEXT)[0]
+        body = '[ -n "$(head -c 1)" ] && { echo "$0: broken" >&2; exit 1; }'
+        for words, broken in ((["sort", path], "sort"), (["index", path], "rotix"),
+                              (["index", path], "ixlay"), (["index", path], "sort")):
+            with self.subTest(words[0], broken=broken):
+                bindir = wrapped_bindir(self.dir.name, broken, body)
+                scratch = os.path.join(self.dir.name, f"scratch-{broken}-{words[0]}")
+                os.mkdir(scratch)
+                done = self.dask(*words, shard=5000, bindir=bindir, check=False,
+                                 cluster=["--scheduler", scheduler.address, "--scratch", scratch])
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (1, b"", b"%s: broken\n" % os.path.join(bindir, broken).encode()))
+                self.assertEqual(os.listdir(scratch), [])
+                shutil.rmtree(bindir)
+
+    def test_nothing_left_after_a_signal(self):
+        # The runner is stopped while its sort is under way on the cluster:
+        # it ends by that signal, and its scratch is gone.
+        path = self.files("in", self.TEXT)[0]
+        bindir = wrapped_bindir(self.dir.name, "sort", "sleep 0.5")
+        for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signum):
+                scratch = os.path.join(self.dir.name, f"scratch-{signum}")
+                os.mkdir(scratch)
+                runner = subprocess.Popen(
+                    [PYTHON, SCRIPT, "--scheduler", scheduler.address, "--scratch", scratch,
+                     "--bindir", bindir, "--shard-size", "5000", "sort", path],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                # Under way: the shards are parted (a scratch holds part0).
+                while not any(os.path.exists(os.path.join(scratch, d, "part0"))
+                              for d in os.listdir(scratch)):
+                    self.assertIsNone(runner.poll())
+                    time.sleep(0.01)
+                runner.send_signal(signum)
+                self.assertEqual(runner.wait(timeout=300), -signum)
+                self.assertEqual(runner.stderr.read(), b"")
+                runner.stderr.close()
+                self.assertEqual(os.listdir(scratch), [])
+
+    def test_a_scratch_that_cannot_be_written_before_any_work(self):
+        path = self.files("in", b"a\n")[0]
+        missing = os.path.join(self.dir.name, "missing")
+        cases = [(["--scratch", missing, *NOWHERE, "sort", path], missing, "No such file or directory"),
+                 (["--scratch", path, *NOWHERE, "index", path], path, "Not a directory"),
+                 # A local cluster keeps its workers' files there, for any program.
+                 (["--scratch", missing, "--local", "2", "find", "a", path], missing,
+                  "No such file or directory")]
+        if os.geteuid() != 0:  # the superuser writes in any directory
+            closed = os.path.join(self.dir.name, "closed")
+            os.mkdir(closed, 0o500)
+            cases.append((["--scratch", closed, *NOWHERE, "sort", path], closed,
+                          "Permission denied"))
+        for words, where, why in cases:
+            with self.subTest(words=words[:4]):
+                done = self.dask(*words, cluster=[], check=False)
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (1, b"", f"bracetools-dask: {where}: {why}\n".encode()))
 
 
 class Large(Case):
@@ -464,6 +605,14 @@ class Large(Case):
         Sort.check_sorted(self, got, (data, 3, 20))
         self.assertEqual(self.dask("termtally", *paths, shard=1 << 20).stdout,
                          program("termtally", data=data))
+
+    def test_lines_longer_than_a_worker_parts_at_a_time(self):
+        # The workers part sort's lines four mebibytes at a time; these run
+        # past that, one across a file's end.
+        data = b"zz\nm" + b"q" * (5 << 20) + b"\nab\nm" + b"r" * (9 << 19) + b"\nc\n"
+        paths = self.files("long", data[:3 << 20], data[3 << 20:])
+        self.assertEqual(self.dask("sort", *paths, shard=1 << 20).stdout,
+                         program("sort", data=data))
 
 
 if __name__ == "__main__":
