@@ -89,7 +89,7 @@ done
 
 small=$scratch/small.txt
 head -c 1000000 "$text" >"$small"
-shards=$(/usr/bin/python3 -c '
+shards=$(/usr/bin/python3 -B -c '
 import sys, importlib.machinery
 runner = importlib.machinery.SourceFileLoader("runner", sys.argv[1]).load_module()
 print(len(runner.plan([sys.argv[2]], 1000)))' "$runner" "$small")
