@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
@@ -93,7 +94,14 @@ class LineCursor {
   // ends the input, with the "\n" a last line lacks in hand if it lacks one.
   bool take(std::span<const unsigned char> bytes);
   std::span<const unsigned char> takeall();
-  std::span<const unsigned char> takepiece(bool& whole);
+  // Inline, as keeproom: both are on the path of every line read.
+  std::span<const unsigned char> takepiece(bool& whole) {
+    const auto* nl = static_cast<const unsigned char*>(std::memchr(cur_, '\n', static_cast<std::size_t>(end_ - cur_)));
+    whole = nl != nullptr;
+    std::span<const unsigned char> bytes(cur_, whole ? nl + 1 : end_);
+    cur_ = bytes.data() + bytes.size();
+    return bytes;
+  }
   // The bytes in hand up to their last "\n"; empty when they hold none.
   std::span<const unsigned char> takelines();
   // appendlines over the bytes in hand; true when more said no.
@@ -103,7 +111,11 @@ class LineCursor {
   // Room a gathered line leaves behind is kept for the next one up to a
   // bound and given back beyond it, so that memory follows the line in hand
   // rather than the longest seen.
-  void keeproom();
+  void keeproom() {
+    if (gathered_.capacity() > KEPT_ROOM) std::string().swap(gathered_);
+  }
+
+  static constexpr std::size_t KEPT_ROOM = 1 << 17;
 
   const unsigned char* cur_ = nullptr;
   const unsigned char* end_ = nullptr;

@@ -8,8 +8,6 @@ namespace toollib {
 
 namespace {
 
-constexpr std::size_t KEPT_ROOM = 1 << 17;
-
 // The "\n" supplied after a last line that has none.
 constexpr unsigned char SUPPLIED_LINE_END[] = {'\n'};
 
@@ -41,14 +39,6 @@ std::span<const unsigned char> LineCursor::takeall() {
   return bytes;
 }
 
-std::span<const unsigned char> LineCursor::takepiece(bool& whole) {
-  const unsigned char* nl = findlineend(cur_, end_);
-  whole = nl != nullptr;
-  std::span<const unsigned char> bytes(cur_, whole ? nl + 1 : end_);
-  cur_ = bytes.data() + bytes.size();
-  return bytes;
-}
-
 std::span<const unsigned char> LineCursor::takelines() {
   const unsigned char* afterlast =
       std::find(std::make_reverse_iterator(end_), std::make_reverse_iterator(cur_), '\n').base();
@@ -76,10 +66,6 @@ bool LineCursor::appendinhand(std::string& buf, const std::function<bool(std::si
 
 std::span<const unsigned char> LineCursor::gathered() const {
   return {reinterpret_cast<const unsigned char*>(gathered_.data()), gathered_.size()};
-}
-
-void LineCursor::keeproom() {
-  if (gathered_.capacity() > KEPT_ROOM) std::string().swap(gathered_);
 }
 
 }  // namespace toollib
