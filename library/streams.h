@@ -64,8 +64,9 @@ inline constexpr int MODE_FREE = 1;   // entry not in use
 inline constexpr int MODE_READ = 2;   // open for reading
 inline constexpr int MODE_WRITE = 3;  // open for writing
 
-// Bytes per read or write of a LineReader or a BlockWriter: several of them
-// are open at once (a merge holds six), so each block is small.
+// Bytes per read or write of a LineReader (unless it is given another size)
+// or a BlockWriter: several of them are open at once (a merge holds six), so
+// each block is small.
 inline constexpr std::size_t FILE_BLOCK = 1 << 15;
 
 // Thrown to end the program with a status; run_filter catches it.
@@ -165,7 +166,8 @@ void flush(int fd);
 // freeing aligned blocks leave the allocator's heaps fragmented.
 class LineReader {
  public:
-  explicit LineReader(std::unique_ptr<HostFile> file);
+  // block: the bytes asked for at each read, and held while reading.
+  explicit LineReader(std::unique_ptr<HostFile> file, std::size_t block = FILE_BLOCK);
   // The next line with its "\n", valid until the next call; false at the end.
   bool next(std::string_view& line);
   // Closes the file; what close reports is a HostError.
@@ -178,6 +180,7 @@ class LineReader {
 
   std::unique_ptr<HostFile> file_;
   std::unique_ptr<unsigned char[]> block_;
+  std::size_t size_;
   LineCursor cursor_;
 };
 
