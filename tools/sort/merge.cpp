@@ -27,14 +27,8 @@ constexpr std::size_t STREAM_SIZE = 1 << 18;  // bytes in flight in a stream int
 // Merges given to the workers and not yet done, for each worker: enough to
 // keep them busy, few enough that memory does not grow with the input.
 constexpr std::size_t PENDING_PER_WORKER = 2;
-// The file blocks that the jobs in progress may hold together, and each
-// thread's share of them: a job reads up to 5^LEVELS_IN_MEMORY run files,
-// each through a block of its own, and writes its output through one.
-constexpr std::size_t MERGE_BUDGET = std::size_t{16} << 20;
+// Each thread's share of MERGE_BUDGET.
 constexpr std::size_t BUDGET_PER_THREAD = std::size_t{2} << 20;
-// The block a job reads each run file through: half a write block, so that
-// as many jobs of three levels as there are threads fit the budget.
-constexpr std::size_t READ_BLOCK = toollib::FILE_BLOCK / 2;
 
 // What jobs hold: open files and the bytes of their blocks.
 struct Hold {

@@ -11,6 +11,9 @@ namespace sorttool {
 namespace {
 
 // The bytes in flight; shared by the two ends, so it lasts as long as either.
+// One thread writes and one reads: each copies outside the lock, into the
+// room or out of the bytes that only it may touch until it says it is done,
+// so the two never wait on each other's copy.
 struct Ring {
   explicit Ring(std::size_t capacity) : bytes(capacity) {}
 
@@ -21,7 +24,9 @@ struct Ring {
       if (abandoned) return;
       std::size_t tail = (head + size) % bytes.size();
       std::size_t k = std::min({n, bytes.size() - size, bytes.size() - tail});
+      hold.unlock();
       std::memcpy(bytes.data() + tail, buf, k);
+      hold.lock();
       size += k;
       buf += k;
       n -= k;
@@ -33,7 +38,9 @@ struct Ring {
     std::unique_lock<std::mutex> hold(lock);
     changed.wait(hold, [this] { return written || size > 0; });
     std::size_t k = std::min({n, size, bytes.size() - head});
+    hold.unlock();
     std::memcpy(buf, bytes.data() + head, k);
+    hold.lock();
     head = (head + k) % bytes.size();
     size -= k;
     changed.notify_all();
