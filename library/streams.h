@@ -43,7 +43,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -122,7 +121,11 @@ bool getlinebytes(std::string& buf, int fd);
 // "\n" included, and a false answer stops after that line. False when the
 // input ended before more said no. The bytes of a block go to buf in one
 // piece, not line by line.
-bool getlinesbytes(std::string& buf, int fd, const std::function<bool(std::size_t)>& more);
+template <class More>
+bool getlinesbytes(std::string& buf, int fd, More&& more) {
+  detail::Descriptor* d = detail::reader(fd);
+  return d != nullptr && d->in.appendlines(*d, buf, more);
+}
 // The next whole line of fd as the bytes it came from, "\n" for its LINE_END
 // (also the one supplied after a last line without it); empty at the end.
 // The bytes stay valid until the next read from fd.

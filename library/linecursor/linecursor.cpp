@@ -11,11 +11,6 @@ namespace {
 // The "\n" supplied after a last line that has none.
 constexpr unsigned char SUPPLIED_LINE_END[] = {'\n'};
 
-const unsigned char* findlineend(const unsigned char* first, const unsigned char* last) {
-  return static_cast<const unsigned char*>(
-      std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
-}
-
 }  // namespace
 
 bool LineCursor::take(std::span<const unsigned char> bytes) {
@@ -45,23 +40,6 @@ std::span<const unsigned char> LineCursor::takelines() {
   std::span<const unsigned char> bytes(cur_, afterlast);
   cur_ = afterlast;
   return bytes;
-}
-
-bool LineCursor::appendinhand(std::string& buf, const std::function<bool(std::size_t)>& more,
-                              std::size_t& carried) {
-  const unsigned char* line = cur_;
-  bool taking = true;
-  for (const unsigned char* nl; taking && (nl = findlineend(line, end_)) != nullptr;) {
-    std::size_t length = carried + static_cast<std::size_t>(nl + 1 - line);
-    carried = 0;
-    line = nl + 1;
-    taking = more(length);
-  }
-  const unsigned char* stop = taking ? end_ : line;
-  carried += static_cast<std::size_t>(stop - line);
-  buf.append(reinterpret_cast<const char*>(cur_), static_cast<std::size_t>(stop - cur_));
-  cur_ = stop;
-  return !taking;
 }
 
 std::span<const unsigned char> LineCursor::gathered() const {
