@@ -19,6 +19,7 @@
 #include "tools/sort/plan.h"
 #include "tools/sort/runfiles.h"
 #include "tools/sort/sort.h"
+#include "tools/sort/workers.h"
 
 namespace {
 
@@ -141,6 +142,25 @@ TEST(MergePlan, GivesEachMergeItsKind) {
       }
     }
   }
+}
+
+// No limit on open files plans as a high one does: merges carried in memory
+// and merges streamed, the same ones.
+TEST(MergePlan, NoOpenFileLimitPlansAsAHighOne) {
+  testsupport::FakeHost h;
+  toollib::usehost(h);
+  sorttool::Workers workers(4, std::size_t{1} << 20);
+  ASSERT_EQ(workers.size(), 4u);
+  std::vector<std::vector<Merge::Kind>> kinds;
+  for (std::size_t maxopen : {std::size_t{4096}, SIZE_MAX}) {
+    h.maxopen = maxopen;
+    MergePlan plan = sorttool::mergeplan({1001, 40}, workers);
+    kinds.emplace_back();
+    for (std::int64_t m = 1; m <= plan.count(); ++m) kinds.back().push_back(plan.at(m).kind);
+  }
+  EXPECT_EQ(kinds[0], kinds[1]);
+  EXPECT_EQ(std::count(kinds[0].begin(), kinds[0].end(), Merge::STREAMED), 4);
+  EXPECT_GT(std::count(kinds[0].begin(), kinds[0].end(), Merge::CARRIED), 0);
 }
 
 // n lines of 32 bytes in a scrambled order (n not a multiple of 7919), 300

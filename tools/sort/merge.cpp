@@ -240,7 +240,8 @@ void mergelast(Key key, const MergePlan& plan, const Merge& merge, Failures& fai
 Hold budget(const Workers& workers) {
   std::size_t bytes = std::min(MERGE_BUDGET, (workers.size() + 1) * BUDGET_PER_THREAD);
   std::size_t limit = toollib::host().openlimit();
-  auto files = static_cast<std::int64_t>(limit > SPARE_FILES ? limit - SPARE_FILES : 0);
+  // Each file holds a read block at least.
+  auto files = static_cast<std::int64_t>(std::min(bytes / READ_BLOCK, limit > SPARE_FILES ? limit - SPARE_FILES : 0));
   Hold least = jobhold(MERGE_WIDTH);
   return {std::max(files, least.files), std::max(bytes, least.bytes)};
 }
