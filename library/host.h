@@ -119,6 +119,11 @@ class Host {
   // How many files the program may have open at once, the standard streams
   // included.
   virtual std::size_t openlimit() = 0;
+  // Makes room for count open files at once in the program's table of
+  // them, before it starts threads: the system grows that table while
+  // threads run only after waiting for them all (milliseconds each time).
+  // Nothing is opened; where the room cannot be had, nothing happens.
+  virtual void reservefiles(std::size_t count) { (void)count; }
   // Keeps the signals that end the program with a cleanup away from the
   // calling thread (block), or lets them reach it again. A thread starts with
   // the signals its creator keeps away, so threads made between the two
@@ -172,6 +177,7 @@ class PosixHost : public Host {
   void deletefile(const std::string& name) override;
   void useprivatedir() override;
   std::size_t openlimit() override;
+  void reservefiles(std::size_t count) override;
   void blocksignals(bool block) override;
   unsigned processors() override;
 

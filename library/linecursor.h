@@ -12,7 +12,7 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -80,8 +80,8 @@ class LineCursor {
   // each line's length in bytes, its "\n" included, and a false answer stops
   // after that line. False when the input ended before more said no. The
   // bytes in hand go to buf in one piece, not line by line.
-  template <class Source>
-  bool appendlines(Source& src, std::string& buf, const std::function<bool(std::size_t)>& more) {
+  template <class Source, class More>
+  bool appendlines(Source& src, std::string& buf, More&& more) {
     std::size_t carried = 0;  // bytes of the current line from bytes in hand before
     while (fill(src))
       if (appendinhand(buf, more, carried)) return true;
@@ -93,17 +93,47 @@ class LineCursor {
   // ends the input, with the "\n" a last line lacks in hand if it lacks one.
   bool take(std::span<const unsigned char> bytes);
   std::span<const unsigned char> takeall();
-  std::span<const unsigned char> takepiece(bool& whole);
+  // Inline, as keeproom: both are on the path of every line read.
+  std::span<const unsigned char> takepiece(bool& whole) {
+    const unsigned char* nl = findlineend(cur_);
+    whole = nl != nullptr;
+    std::span<const unsigned char> bytes(cur_, whole ? nl + 1 : end_);
+    cur_ = bytes.data() + bytes.size();
+    return bytes;
+  }
   // The bytes in hand up to their last "\n"; empty when they hold none.
   std::span<const unsigned char> takelines();
-  // appendlines over the bytes in hand; true when more said no.
-  bool appendinhand(std::string& buf, const std::function<bool(std::size_t)>& more,
-                    std::size_t& carried);
+  // appendlines over the bytes in hand; true when more said no. Inline with
+  // more: it is called for every line.
+  template <class More>
+  bool appendinhand(std::string& buf, More& more, std::size_t& carried) {
+    const unsigned char* line = cur_;
+    bool taking = true;
+    for (const unsigned char* nl; taking && (nl = findlineend(line)) != nullptr;) {
+      std::size_t length = carried + static_cast<std::size_t>(nl + 1 - line);
+      carried = 0;
+      line = nl + 1;
+      taking = more(length);
+    }
+    const unsigned char* stop = taking ? end_ : line;
+    carried += static_cast<std::size_t>(stop - line);
+    buf.append(reinterpret_cast<const char*>(cur_), static_cast<std::size_t>(stop - cur_));
+    cur_ = stop;
+    return !taking;
+  }
+  // The first "\n" from first on in the bytes in hand, or nullptr.
+  const unsigned char* findlineend(const unsigned char* first) const {
+    return static_cast<const unsigned char*>(std::memchr(first, '\n', static_cast<std::size_t>(end_ - first)));
+  }
   std::span<const unsigned char> gathered() const;
   // Room a gathered line leaves behind is kept for the next one up to a
   // bound and given back beyond it, so that memory follows the line in hand
   // rather than the longest seen.
-  void keeproom();
+  void keeproom() {
+    if (gathered_.capacity() > KEPT_ROOM) std::string().swap(gathered_);
+  }
+
+  static constexpr std::size_t KEPT_ROOM = 1 << 17;
 
   const unsigned char* cur_ = nullptr;
   const unsigned char* end_ = nullptr;

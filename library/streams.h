@@ -43,7 +43,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -64,8 +63,9 @@ inline constexpr int MODE_FREE = 1;   // entry not in use
 inline constexpr int MODE_READ = 2;   // open for reading
 inline constexpr int MODE_WRITE = 3;  // open for writing
 
-// Bytes per read or write of a LineReader or a BlockWriter: several of them
-// are open at once (a merge holds six), so each block is small.
+// Bytes per read or write of a LineReader (unless it is given another size)
+// or a BlockWriter: several of them are open at once (a merge holds six), so
+// each block is small.
 inline constexpr std::size_t FILE_BLOCK = 1 << 15;
 
 // Thrown to end the program with a status; run_filter catches it.
@@ -121,7 +121,11 @@ bool getlinebytes(std::string& buf, int fd);
 // "\n" included, and a false answer stops after that line. False when the
 // input ended before more said no. The bytes of a block go to buf in one
 // piece, not line by line.
-bool getlinesbytes(std::string& buf, int fd, const std::function<bool(std::size_t)>& more);
+template <class More>
+bool getlinesbytes(std::string& buf, int fd, More&& more) {
+  detail::Descriptor* d = detail::reader(fd);
+  return d != nullptr && d->in.appendlines(*d, buf, more);
+}
 // The next whole line of fd as the bytes it came from, "\n" for its LINE_END
 // (also the one supplied after a last line without it); empty at the end.
 // The bytes stay valid until the next read from fd.
@@ -165,7 +169,8 @@ void flush(int fd);
 // freeing aligned blocks leave the allocator's heaps fragmented.
 class LineReader {
  public:
-  explicit LineReader(std::unique_ptr<HostFile> file);
+  // block: the bytes asked for at each read, and held while reading.
+  explicit LineReader(std::unique_ptr<HostFile> file, std::size_t block = FILE_BLOCK);
   // The next line with its "\n", valid until the next call; false at the end.
   bool next(std::string_view& line);
   // Closes the file; what close reports is a HostError.
@@ -178,6 +183,7 @@ class LineReader {
 
   std::unique_ptr<HostFile> file_;
   std::unique_ptr<unsigned char[]> block_;
+  std::size_t size_;
   LineCursor cursor_;
 };
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -246,6 +247,20 @@ std::size_t PosixHost::openlimit() {
   struct rlimit rl;
   if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
   return static_cast<std::size_t>(rl.rlim_cur);
+}
+
+// A copy of a descriptor made at count - 1 or above grows the table to
+// hold count; it is closed at once.
+void PosixHost::reservefiles(std::size_t count) {
+  if (count < 2 || count > static_cast<std::size_t>(INT_MAX)) return;
+  for (int fd = 0; fd <= 2; ++fd) {
+    int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, static_cast<int>(count - 1));
+    if (copy >= 0) {
+      ::close(copy);
+      return;
+    }
+    if (errno != EBADF) return;
+  }
 }
 
 std::optional<FileId> PosixHost::fileid(const std::string& name) {

@@ -8,15 +8,8 @@ namespace toollib {
 
 namespace {
 
-constexpr std::size_t KEPT_ROOM = 1 << 17;
-
 // The "\n" supplied after a last line that has none.
 constexpr unsigned char SUPPLIED_LINE_END[] = {'\n'};
-
-const unsigned char* findlineend(const unsigned char* first, const unsigned char* last) {
-  return static_cast<const unsigned char*>(
-      std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
-}
 
 }  // namespace
 
@@ -41,14 +34,6 @@ std::span<const unsigned char> LineCursor::takeall() {
   return bytes;
 }
 
-std::span<const unsigned char> LineCursor::takepiece(bool& whole) {
-  const unsigned char* nl = findlineend(cur_, end_);
-  whole = nl != nullptr;
-  std::span<const unsigned char> bytes(cur_, whole ? nl + 1 : end_);
-  cur_ = bytes.data() + bytes.size();
-  return bytes;
-}
-
 std::span<const unsigned char> LineCursor::takelines() {
   const unsigned char* afterlast =
       std::find(std::make_reverse_iterator(end_), std::make_reverse_iterator(cur_), '\n').base();
@@ -57,29 +42,8 @@ std::span<const unsigned char> LineCursor::takelines() {
   return bytes;
 }
 
-bool LineCursor::appendinhand(std::string& buf, const std::function<bool(std::size_t)>& more,
-                              std::size_t& carried) {
-  const unsigned char* line = cur_;
-  bool taking = true;
-  for (const unsigned char* nl; taking && (nl = findlineend(line, end_)) != nullptr;) {
-    std::size_t length = carried + static_cast<std::size_t>(nl + 1 - line);
-    carried = 0;
-    line = nl + 1;
-    taking = more(length);
-  }
-  const unsigned char* stop = taking ? end_ : line;
-  carried += static_cast<std::size_t>(stop - line);
-  buf.append(reinterpret_cast<const char*>(cur_), static_cast<std::size_t>(stop - cur_));
-  cur_ = stop;
-  return !taking;
-}
-
 std::span<const unsigned char> LineCursor::gathered() const {
   return {reinterpret_cast<const unsigned char*>(gathered_.data()), gathered_.size()};
-}
-
-void LineCursor::keeproom() {
-  if (gathered_.capacity() > KEPT_ROOM) std::string().swap(gathered_);
 }
 
 }  // namespace toollib

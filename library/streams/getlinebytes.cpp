@@ -9,9 +9,4 @@ bool getlinebytes(std::string& buf, int fd) {
   });
 }
 
-bool getlinesbytes(std::string& buf, int fd, const std::function<bool(std::size_t)>& more) {
-  detail::Descriptor* d = detail::reader(fd);
-  return d != nullptr && d->in.appendlines(*d, buf, more);
-}
-
 }  // namespace toollib

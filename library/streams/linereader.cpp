@@ -2,8 +2,8 @@
 
 namespace toollib {
 
-LineReader::LineReader(std::unique_ptr<HostFile> file)
-    : file_(std::move(file)), block_(new unsigned char[FILE_BLOCK]) {}
+LineReader::LineReader(std::unique_ptr<HostFile> file, std::size_t block)
+    : file_(std::move(file)), block_(new unsigned char[block]), size_(block) {}
 
 bool LineReader::next(std::string_view& line) {
   std::span<const unsigned char> bytes = cursor_.line(*this);
@@ -12,7 +12,7 @@ bool LineReader::next(std::string_view& line) {
 }
 
 std::span<const unsigned char> LineReader::more() {
-  return {block_.get(), file_->read(block_.get(), FILE_BLOCK)};
+  return {block_.get(), file_->read(block_.get(), size_)};
 }
 
 void LineReader::close() {

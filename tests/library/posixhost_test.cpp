@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <span>
 #include <string>
@@ -294,6 +295,36 @@ TEST(PosixHost, BlockSignalsBlocksThemInTheCallingThreadOnly) {
   child.join();
   EXPECT_EQ(inchild, all);
   EXPECT_EQ(blocked(), std::vector<int>{});
+}
+
+// The size of this process's descriptor table, as the system reports it.
+std::size_t fdtablesize() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("FDSize:", 0) == 0) return std::stoul(line.substr(7));
+  return 0;
+}
+
+// reservefiles grows the table to the count asked for and leaves nothing
+// open; a count the open-file limit does not allow changes nothing.
+TEST(PosixHost, ReserveFilesGrowsTheTableAndOpensNothing) {
+  Argv a({});
+  toollib::PosixHost h(a.argc(), a.argv());
+  std::size_t before = fdtablesize();
+  if (before == 0) GTEST_SKIP() << "no FDSize in /proc/self/status";
+  std::size_t want = before * 4;
+  if (h.openlimit() < want) GTEST_SKIP() << "the open-file limit is below " << want;
+  int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  h.reservefiles(want);
+  EXPECT_GE(fdtablesize(), want);
+  int next = dup(0);
+  EXPECT_EQ(next, lowest) << "nothing was left open";
+  close(next);
+  std::size_t grown = fdtablesize();
+  h.reservefiles(h.openlimit() == SIZE_MAX ? SIZE_MAX : h.openlimit() + 1);
+  EXPECT_EQ(fdtablesize(), grown);
 }
 
 // Run in a directory of its own: only regular files are listed, and the

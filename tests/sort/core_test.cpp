@@ -19,6 +19,7 @@
 #include "tools/sort/plan.h"
 #include "tools/sort/runfiles.h"
 #include "tools/sort/sort.h"
+#include "tools/sort/workers.h"
 
 namespace {
 
@@ -86,9 +87,10 @@ TEST(MergePlan, ListsTheMergesOfTheModelsQueue) {
 }
 
 // Groups are the merges of five runs that the run phase makes (their inputs
-// are all original runs); the final merge is the last; of the merges whose
-// output is an input of the last, the newest ones stream, as many as
-// allowed, unless they are groups; of the rest, those whose height in the
+// are all original runs); the final merge is the last; of the merges before
+// it, the newest ones stream, as many as allowed, unless they are groups,
+// and what takes a streamed output streams too or is the last; of the
+// rest, those whose height in the
 // tree (an original run's 0, a merge's one more than its highest input's)
 // is not 1 more than a multiple of the levels are carried, and so are never
 // a file; the files each job reads are the inputs of its merge and of
@@ -103,24 +105,21 @@ TEST(MergePlan, GivesEachMergeItsKind) {
         height[static_cast<std::size_t>(step.output)] =
             std::max(height[static_cast<std::size_t>(step.output)], height[static_cast<std::size_t>(n)] + 1);
     for (int levels : {1, 2, 3}) {
-      for (std::int64_t streams : {0, 1, 2, 5}) {
-        SCOPED_TRACE(testing::Message() << streams << " streams, " << levels << " levels");
-        MergePlan plan(runs, streams, levels);
+      for (std::int64_t streamed : {0, 1, 2, 5, 8}) {
+        SCOPED_TRACE(testing::Message() << streamed << " streams, " << levels << " levels");
+        MergePlan plan(runs, streamed, levels);
         std::int64_t groups = 0;
-        std::vector<long> tolast = steps.empty() ? std::vector<long>{} : steps.back().inputs;
         std::vector<std::int64_t> files(height.size(), 1);  // what a job that takes the run reads for it
         for (std::int64_t m = 1; m <= plan.count(); ++m) {
           Merge merge = plan.at(m);
           const sorttest::Model::MergeStep& step = steps[static_cast<std::size_t>(m - 1)];
           bool group = step.inputs.back() <= runs && step.inputs.size() == sorttool::MERGE_WIDTH;
           if (group) ++groups;
-          auto newest = std::find(tolast.rbegin(), tolast.rend(), step.output);
-          bool streams_to_last = m != plan.count() && newest != tolast.rend() &&
-                                 newest - tolast.rbegin() < streams;
+          bool streams = !group && m != plan.count() && plan.count() - m <= streamed;
           int h = height[static_cast<std::size_t>(step.output)];
           Merge::Kind want = group                 ? Merge::GROUP
                              : m == plan.count()   ? Merge::LAST
-                             : streams_to_last     ? Merge::STREAMED
+                             : streams             ? Merge::STREAMED
                              : h % levels != 1 % levels ? Merge::CARRIED
                                                    : Merge::FILES;
           EXPECT_EQ(merge.kind, want) << "merge " << m;
@@ -128,7 +127,12 @@ TEST(MergePlan, GivesEachMergeItsKind) {
           EXPECT_EQ(plan.streamed(step.output), want == Merge::STREAMED) << "merge " << m;
           EXPECT_EQ(plan.carried(step.output), want == Merge::CARRIED) << "merge " << m;
           std::int64_t reads = 0;
-          for (long n : step.inputs) reads += files[static_cast<std::size_t>(n)];
+          for (long n : step.inputs) {
+            reads += files[static_cast<std::size_t>(n)];
+            if (plan.streamed(n)) {
+              EXPECT_TRUE(want == Merge::STREAMED || want == Merge::LAST) << "merge " << m;
+            }
+          }
           if (want != Merge::GROUP) {
             EXPECT_EQ(plan.leaves(m), reads) << "merge " << m;
           }
@@ -138,6 +142,25 @@ TEST(MergePlan, GivesEachMergeItsKind) {
       }
     }
   }
+}
+
+// No limit on open files plans as a high one does: merges carried in memory
+// and merges streamed, the same ones.
+TEST(MergePlan, NoOpenFileLimitPlansAsAHighOne) {
+  testsupport::FakeHost h;
+  toollib::usehost(h);
+  sorttool::Workers workers(4, std::size_t{1} << 20);
+  ASSERT_EQ(workers.size(), 4u);
+  std::vector<std::vector<Merge::Kind>> kinds;
+  for (std::size_t maxopen : {std::size_t{4096}, SIZE_MAX}) {
+    h.maxopen = maxopen;
+    MergePlan plan = sorttool::mergeplan({1001, 40}, workers);
+    kinds.emplace_back();
+    for (std::int64_t m = 1; m <= plan.count(); ++m) kinds.back().push_back(plan.at(m).kind);
+  }
+  EXPECT_EQ(kinds[0], kinds[1]);
+  EXPECT_EQ(std::count(kinds[0].begin(), kinds[0].end(), Merge::STREAMED), 4);
+  EXPECT_GT(std::count(kinds[0].begin(), kinds[0].end(), Merge::CARRIED), 0);
 }
 
 // n lines of 32 bytes in a scrambled order (n not a multiple of 7919), 300
@@ -231,19 +254,29 @@ TEST(SortCore, MemoryRunningOutOnAWorkerIsOneLine) {
   }
 }
 
-// One processor or four, the output is the same.
+// One processor or eight, the output is the same. With eight, the eight
+// newest merges before the last stream: on 300,000 lines (1001 runs, last
+// merge 250) merges 242..244 stream into merge 249, which streams itself.
+// Positions 12 to 20 hold one letter nine times: 26 keys, each shared by
+// thousands of lines, whose order the merge tree decides.
 TEST(SortCore, TheNumberOfProcessorsDoesNotChangeTheOutput) {
-  const std::string input = scrambled(9001);
-  const std::string want = sorttest::Model(3, 40).sort(input);
-  for (unsigned cpus : {1u, 2u, 4u}) {
-    SCOPED_TRACE(testing::Message() << cpus << " processors");
-    testsupport::FakeHost h;
-    h.input = input;
-    h.command = "3 40";
-    h.cpus = cpus;
-    Outcome r = sortonfake(h);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(r.out == want);
+  struct Case {
+    int lines;
+    int startpos, endpos;
+  };
+  for (Case c : {Case{9001, 3, 40}, Case{300000, 12, 20}}) {
+    const std::string input = scrambled(c.lines);
+    const std::string want = sorttest::Model(c.startpos, c.endpos).sort(input);
+    for (unsigned cpus : {1u, 2u, 4u, 8u}) {
+      SCOPED_TRACE(testing::Message() << c.lines << " lines, " << cpus << " processors");
+      testsupport::FakeHost h;
+      h.input = input;
+      h.command = std::to_string(c.startpos) + " " + std::to_string(c.endpos);
+      h.cpus = cpus;
+      Outcome r = sortonfake(h);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(r.out == want);
+    }
   }
 }
 

@@ -81,6 +81,8 @@ void copyrun(const std::string& file) {
 void sort() {
   Key key = readkey();
   toollib::host().useprivatedir();
+  // Each file the merges hold open takes a read block of their budget.
+  toollib::host().reservefiles(std::min(toollib::host().openlimit(), MERGE_BUDGET / READ_BLOCK + SPARE_FILES));
   Workers workers(workercount(), WORKER_ROOM);
   Failures failures;
   RunPhase made = runphase(key, workers, failures);

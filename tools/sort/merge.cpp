@@ -27,41 +27,73 @@ constexpr std::size_t STREAM_SIZE = 1 << 18;  // bytes in flight in a stream int
 // Merges given to the workers and not yet done, for each worker: enough to
 // keep them busy, few enough that memory does not grow with the input.
 constexpr std::size_t PENDING_PER_WORKER = 2;
-// The file blocks that the jobs in progress may hold together, and each
-// thread's share of them: a job reads up to 5^LEVELS_IN_MEMORY run files,
-// each through a block of its own.
-constexpr std::size_t MERGE_BUDGET = std::size_t{16} << 20;
+// Each thread's share of MERGE_BUDGET.
 constexpr std::size_t BUDGET_PER_THREAD = std::size_t{2} << 20;
 
-// The merges given to the workers and not yet done, with the files each holds.
+// What jobs hold: open files and the bytes of their blocks.
+struct Hold {
+  std::int64_t files = 0;
+  std::size_t bytes = 0;
+  bool within(const Hold& budget) const { return files <= budget.files && bytes <= budget.bytes; }
+  Hold operator+(const Hold& other) const { return {files + other.files, bytes + other.bytes}; }
+};
+
+// What a job that reads this many run files into one output holds.
+Hold jobhold(std::int64_t reads) {
+  return {reads + 1, static_cast<std::size_t>(reads) * READ_BLOCK + toollib::FILE_BLOCK};
+}
+
+// The runs that the job of merge m reads: its inputs, through the merges
+// it carries.
+void leafruns(const MergePlan& plan, std::int64_t m, std::vector<std::int64_t>& runs) {
+  Merge merge = plan.at(m);
+  for (std::int64_t run = merge.first; run <= merge.last; ++run) {
+    if (plan.carried(run))
+      leafruns(plan, run - plan.runs(), runs);
+    else
+      runs.push_back(run);
+  }
+}
+
+// What the job that reads these runs holds: a stream among them is read
+// through a write block's size.
+Hold jobhold(const MergePlan& plan, const std::vector<std::int64_t>& reads) {
+  Hold held = jobhold(static_cast<std::int64_t>(reads.size()));
+  for (std::int64_t run : reads)
+    if (plan.streamed(run)) held.bytes += toollib::FILE_BLOCK - READ_BLOCK;
+  return held;
+}
+
+// The merges given to the workers and not yet done, with what each holds.
 class Pending {
  public:
-  void add(std::int64_t m, std::int64_t files) {
+  void add(std::int64_t m, Hold job) {
     std::lock_guard<std::mutex> hold(lock_);
-    merges_.emplace(m, files);
-    files_ += files;
+    merges_.emplace(m, job);
+    held_ = held_ + job;
   }
   void done(std::int64_t m) {
     std::lock_guard<std::mutex> hold(lock_);
     auto at = merges_.find(m);
-    files_ -= at->second;
+    held_.files -= at->second.files;
+    held_.bytes -= at->second.bytes;
     merges_.erase(at);
   }
   bool holds(std::int64_t m) const {
     std::lock_guard<std::mutex> hold(lock_);
     return merges_.contains(m);
   }
-  // Whether a job of this many more files may start: within the files
-  // allowed, and within most jobs, or alone.
-  bool room(std::int64_t files, std::int64_t allowed, std::size_t most) const {
+  // Whether a job that holds this much more may start: within the budget,
+  // and within most jobs, or alone.
+  bool room(Hold job, Hold budget, std::size_t most) const {
     std::lock_guard<std::mutex> hold(lock_);
-    return merges_.empty() || (merges_.size() < most && files_ + files <= allowed);
+    return merges_.empty() || (merges_.size() < most && (held_ + job).within(budget));
   }
 
  private:
   mutable std::mutex lock_;
-  std::map<std::int64_t, std::int64_t> merges_;
-  std::int64_t files_ = 0;
+  std::map<std::int64_t, Hold> merges_;
+  Hold held_;
 };
 
 // The ends the last merge reads from instead of run files, by input (run - first).
@@ -136,17 +168,19 @@ class Job {
       }
       std::unique_ptr<toollib::HostFile>& source = sources[static_cast<std::size_t>(run - merge.first)];
       std::unique_ptr<toollib::HostFile> file;
-      if (merge.kind == Merge::LAST && plan_.streamed(run)) {
+      std::size_t block = toollib::FILE_BLOCK;  // a stream's
+      if (plan_.streamed(run)) {
         file = std::move(source);
       } else {
         try {
           file = toollib::host().openread(plan_.file(run));
+          block = READ_BLOCK;
         } catch (const toollib::HostError&) {
           failures.note({Failure::CANNOT_OPEN, run, {}});
           return std::nullopt;
         }
       }
-      files_.push_back(std::make_unique<toollib::LineReader>(std::move(file)));
+      files_.push_back(std::make_unique<toollib::LineReader>(std::move(file), block));
       runs_.push_back(run);
       inputs.push_back(Node{key_, files_.back().get(), nullptr});
     }
@@ -199,65 +233,60 @@ void mergelast(Key key, const MergePlan& plan, const Merge& merge, Failures& fai
   });
 }
 
-// The files the jobs in progress may hold open together, their outputs
-// among them: as many blocks as a budget that grows with the threads, up to
-// MERGE_BUDGET, holds, and no more than the open-file limit leaves, but
-// always enough for one merge of five into a file.
-std::int64_t budget(const Workers& workers) {
+// What the jobs in progress may hold together, their outputs among them:
+// blocks within a budget that grows with the threads, up to MERGE_BUDGET,
+// and no more files than the open-file limit leaves, but always enough for
+// one merge of five into a file.
+Hold budget(const Workers& workers) {
   std::size_t bytes = std::min(MERGE_BUDGET, (workers.size() + 1) * BUDGET_PER_THREAD);
   std::size_t limit = toollib::host().openlimit();
-  std::size_t files = std::min(bytes / toollib::FILE_BLOCK, limit > SPARE_FILES ? limit - SPARE_FILES : 0);
-  return static_cast<std::int64_t>(std::max<std::size_t>(files, MERGE_WIDTH + 1));
+  // Each file holds a read block at least.
+  auto files = static_cast<std::int64_t>(std::min(bytes / READ_BLOCK, limit > SPARE_FILES ? limit - SPARE_FILES : 0));
+  Hold least = jobhold(MERGE_WIDTH);
+  return {std::max(files, least.files), std::max(bytes, least.bytes)};
 }
 
 // The most levels of the tree, up to LEVELS_IN_MEMORY, whose job (its
-// files and its output) fits in files.
-int levelsfor(std::int64_t files) {
+// files and its output) fits the budget.
+int levelsfor(Hold budget) {
   int levels = 1;
-  for (std::int64_t reads = MERGE_WIDTH * MERGE_WIDTH; levels < LEVELS_IN_MEMORY && reads + 1 <= files;
+  for (std::int64_t reads = MERGE_WIDTH * MERGE_WIDTH; levels < LEVELS_IN_MEMORY && jobhold(reads).within(budget);
        reads *= MERGE_WIDTH)
     ++levels;
   return levels;
-}
-
-// The runs that the job of merge m reads: its inputs, through the merges
-// it carries.
-void leafruns(const MergePlan& plan, std::int64_t m, std::vector<std::int64_t>& runs) {
-  Merge merge = plan.at(m);
-  for (std::int64_t run = merge.first; run <= merge.last; ++run) {
-    if (plan.carried(run))
-      leafruns(plan, run - plan.runs(), runs);
-    else
-      runs.push_back(run);
-  }
 }
 
 }  // namespace
 
 MergePlan mergeplan(const RunPhase& made, const Workers& workers) {
   std::size_t most = jobsallowed(PENDING_PER_WORKER * workers.size(), made.longest);
-  // Each streaming merge holds a worker until the last merge, which needs
-  // them all at once, is under way: so no more of them than workers, none
-  // with one worker, with long lines no more than the jobs allowed, and no
-  // more than the budget holds with the last merge's own files.
-  std::size_t streams = workers.size() >= 2 ? std::min<std::size_t>({workers.size(), MERGE_WIDTH, most}) : 0;
-  std::int64_t files = budget(workers);
-  int levels = levelsfor(files);
+  // Each streaming merge holds a worker until the merge that takes its
+  // output is under way, and all of them run at once: so no more of them
+  // than workers, none with one worker, with long lines no more than the
+  // jobs allowed, and no more than the budget holds with the last merge's
+  // own files.
+  std::size_t streams = workers.size() >= 2 ? std::min<std::size_t>(workers.size(), most) : 0;
+  Hold allowed = budget(workers);
+  int levels = levelsfor(allowed);
   for (;; --streams) {
     MergePlan plan(made.runs, static_cast<std::int64_t>(streams), levels);
     if (streams == 0 || plan.count() <= plan.groups()) return plan;
-    std::int64_t held = 0;
-    Merge last = plan.at(plan.count());
-    for (std::int64_t run = last.first; run <= last.last; ++run)
-      held += plan.streamed(run) ? plan.leaves(run - plan.runs()) + 1 : plan.carried(run) ? plan.leaves(run - plan.runs()) : 1;
-    if (held <= files) return plan;
+    // The last job and the streamed ones all run at once.
+    Hold held;
+    std::vector<std::int64_t> reads;
+    for (std::int64_t m = plan.count(); m > plan.groups() && (m == plan.count() || plan.streamed(plan.runs() + m)); --m) {
+      reads.clear();
+      leafruns(plan, m, reads);
+      held = held + jobhold(plan, reads);
+    }
+    if (held.within(allowed)) return plan;
   }
 }
 
 void mergephase(Key key, const MergePlan& plan, std::size_t longest, Workers& workers, Failures& failures) {
   std::int64_t runs = plan.runs();
   std::size_t most = jobsallowed(PENDING_PER_WORKER * workers.size(), longest);
-  std::int64_t files = budget(workers);
+  Hold allowed = budget(workers);
   Pending pending;
   // A run is complete once the run phase made it or the job that makes it
   // (given earlier, as jobs are given in order) is done.
@@ -269,39 +298,42 @@ void mergephase(Key key, const MergePlan& plan, std::size_t longest, Workers& wo
     // still held are released first, so a merge blocked writing into one
     // goes on.
     Drain drain{workers};
-    std::vector<std::unique_ptr<Stream>> stream(MERGE_WIDTH);
+    std::map<std::int64_t, std::unique_ptr<Stream>> stream;  // by the run it carries
+    // The reading ends of the job's streamed inputs, by input.
+    auto sourcesof = [&](const Merge& merge) {
+      Sources sources;
+      for (std::int64_t run = merge.first; run <= merge.last; ++run)
+        if (plan.streamed(run)) sources[static_cast<std::size_t>(run - merge.first)] = stream.at(run)->takereader();
+      return sources;
+    };
     std::vector<std::int64_t> reads;
     for (std::int64_t m = plan.groups() + 1; m <= plan.count(); ++m) {
       Merge merge = plan.at(m);
       if (merge.kind == Merge::CARRIED) continue;
       reads.clear();
       leafruns(plan, m, reads);
-      auto leaves = static_cast<std::int64_t>(reads.size());
-      // The last job does not wait for room: its files are within the
-      // budget with the streams', which block until it reads. A streaming
-      // job waits for room, but not within the jobs allowed.
+      Hold hold = jobhold(plan, reads);
+      // A streamed input is read while it is made. The last job does not
+      // wait for room: its files are within the budget with the streams',
+      // which block until it reads. A streaming job waits for room, but not
+      // within the jobs allowed.
       workers.waituntil([&] {
         if (failures.any()) return true;
         for (std::int64_t run : reads)
-          if (!(merge.kind == Merge::LAST && plan.streamed(run)) && !complete(run)) return false;
+          if (!plan.streamed(run) && !complete(run)) return false;
         if (merge.kind == Merge::LAST) return true;
-        return pending.room(leaves + 1, files, merge.kind == Merge::STREAMED ? SIZE_MAX : most);
+        return pending.room(hold, allowed, merge.kind == Merge::STREAMED ? SIZE_MAX : most);
       });
       if (failures.any()) break;
       if (merge.kind == Merge::LAST) {
-        Sources sources;
-        for (std::int64_t run = merge.first; run <= merge.last; ++run) {
-          auto k = static_cast<std::size_t>(run - merge.first);
-          if (plan.streamed(run)) sources[k] = stream[k]->takereader();
-        }
-        mergelast(key, plan, merge, failures, std::move(sources));
+        mergelast(key, plan, merge, failures, sourcesof(merge));
         break;
       }
       // A job must be copyable; the writing end travels in a shared holder.
       auto sink = std::make_shared<std::unique_ptr<toollib::HostFile>>();
       if (merge.kind == Merge::STREAMED) {
-        stream[merge.slot] = std::make_unique<Stream>(STREAM_SIZE);
-        *sink = stream[merge.slot]->takewriter();
+        auto made = stream.emplace(merge.out, std::make_unique<Stream>(STREAM_SIZE)).first;
+        *sink = made->second->takewriter();
       }
       // The job's files are opened here, so that their blocks come from the
       // main thread's heap, where every job gives them back, rather than
@@ -309,11 +341,11 @@ void mergephase(Key key, const MergePlan& plan, std::size_t longest, Workers& wo
       auto job = std::make_shared<Job>(key, plan);
       bool opened = false;
       attempt(merge.out, failures, [&] {
-        Sources none;
-        opened = job->open(m, none, failures);
+        Sources sources = sourcesof(merge);
+        opened = job->open(m, sources, failures);
       });
       if (!opened) break;
-      pending.add(m, leaves + 1);
+      pending.add(m, hold);
       // The holders are moved, never copied, and let go before the job is
       // done: nothing is left to free once the next job may take its files.
       workers.submit([merge, job = std::move(job), sink = std::move(sink), &failures, &pending]() mutable {

@@ -20,12 +20,11 @@ MergePlan::MergePlan(std::int64_t runs, std::int64_t streams, int levels)
       groups_(runs / MERGE_WIDTH),
       firststreamed_(lastrun() + 1),
       levels_(levels) {
-  if (count_ <= groups_) return;  // no last merge beyond the groups
-  // The last merge's inputs are runs 5(count - 1) + 1 .. lastrun() - 1; of
-  // these, the newest `streams` that are neither original runs nor groups'
-  // outputs come through streams.
-  std::int64_t first = MERGE_WIDTH * (count_ - 1) + 1;
-  firststreamed_ = std::max({first, lastrun() - streams, runs_ + groups_ + 1});
+  // The outputs of the newest `streams` merges before the last that are not
+  // groups come through streams. Each merge takes runs older than the one
+  // it makes, so the merge that takes a streamed run is streamed too, or
+  // the last.
+  if (count_ > groups_) firststreamed_ = std::max(lastrun() - streams, runs_ + groups_ + 1);
 }
 
 int MergePlan::height(std::int64_t run) const {
@@ -47,7 +46,6 @@ Merge MergePlan::at(std::int64_t m) const {
     merge.kind = Merge::LAST;
   } else if (streamed(merge.out)) {
     merge.kind = Merge::STREAMED;
-    merge.slot = static_cast<std::size_t>(merge.out - (MERGE_WIDTH * (count_ - 1) + 1));
   } else {
     merge.kind = carried(merge.out) ? Merge::CARRIED : Merge::FILES;
   }

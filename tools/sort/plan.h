@@ -12,7 +12,10 @@
 // only every levels-th level of the tree (heights 1, 1 + levels, ...) is
 // written to run files; the merges between are carried: merged in memory,
 // as their lines are asked for, by the merge that takes their output, in
-// the same job. So a job reads at most 5^levels run files at once. Where a
+// the same job. So a job reads at most 5^levels run files at once. The
+// newest merges before the last stream: each runs on a thread of its own
+// into the merge that takes its output, which reads it while it is made, so
+// the top of the tree is merged by as many threads side by side. Where a
 // merge runs changes nothing of its output: each is the same heap merge of
 // the same runs.
 #pragma once
@@ -30,20 +33,17 @@ struct Merge {
   enum Kind {
     GROUP,     // its five runs are merged straight from memory in the run phase
     FILES,     // a job on a worker, into its run file
-    STREAMED,  // a job on a worker, into a stream to the last merge
+    STREAMED,  // a job on a worker, into a stream to the merge that takes it
     CARRIED,   // merged in memory within the job of the merge that takes it
-    LAST,      // the final job, by the main thread into standard output;
-               // its inputs made by STREAMED merges come through their streams
+    LAST,      // the final job, by the main thread into standard output
   };
+  // A job's inputs made by STREAMED merges come through their streams.
   std::int64_t number;  // m
   std::int64_t first;   // its oldest input run
   std::int64_t last;    // its newest input run
   std::int64_t out;     // the run it makes
   int height;           // its level in the tree, a group's 1
   Kind kind;
-  // For a STREAMED merge, the place of its output among the last merge's
-  // inputs, from 0: the stream the last merge reads it through.
-  std::size_t slot = 0;
 };
 
 // How many jobs (groups of runs, merges) may be in progress or waiting at
@@ -56,9 +56,10 @@ std::size_t jobsallowed(std::size_t normal, std::size_t longest);
 
 class MergePlan {
  public:
-  // streams: how many of the last merge's inputs, the newest first, may
-  // come through streams from the merges that make them (those run side by
-  // side with it, each on a thread of its own); groups never stream.
+  // streams: how many of the merges before the last, the newest first,
+  // stream into the merges that take their outputs (all of them run side by
+  // side with the last, each on a thread of its own); groups never stream.
+  // The merge that takes a streamed output is a streamed one or the last.
   // levels: how many levels of the tree one job merges, from 1 (none
   // carried) to LEVELS_IN_MEMORY.
   MergePlan(std::int64_t runs, std::int64_t streams, int levels);
@@ -72,7 +73,7 @@ class MergePlan {
   Merge at(std::int64_t m) const;
   // Whether run is made by a carried merge: it is never a file.
   bool carried(std::int64_t run) const;
-  // Whether run comes to the last merge through a stream.
+  // Whether run comes to the merge that takes it through a stream.
   bool streamed(std::int64_t run) const;
   // How many run files (or streams) the job of merge m reads at once: its
   // inputs, through those of the merges it carries.

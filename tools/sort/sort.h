@@ -38,6 +38,13 @@ inline constexpr int MERGE_WIDTH = 5;       // most runs merged at once
 // Descriptors kept apart from the run files, for the standard streams, the
 // private directory and the rest.
 inline constexpr std::size_t SPARE_FILES = 16;
+// The file blocks that the merges in progress may hold together: a job
+// reads up to 5^LEVELS_IN_MEMORY run files, each through a block of its
+// own, and writes its output through one.
+inline constexpr std::size_t MERGE_BUDGET = std::size_t{16} << 20;
+// The block a job reads each run file through: half a write block, so that
+// as many jobs of three levels as there are threads fit the budget.
+inline constexpr std::size_t READ_BLOCK = std::size_t{1} << 14;
 
 class Workers;
 class MergePlan;

@@ -11,32 +11,41 @@ namespace sorttool {
 namespace {
 
 // The bytes in flight; shared by the two ends, so it lasts as long as either.
+// One thread writes and one reads: each copies outside the lock, into the
+// room or out of the bytes that only it may touch until it says it is done,
+// so the two never wait on each other's copy. A side that has to wait waits
+// for half the ring, not for the next few bytes: a thread woken for each
+// block would spend about as long waking as merging.
 struct Ring {
   explicit Ring(std::size_t capacity) : bytes(capacity) {}
 
   void put(const unsigned char* buf, std::size_t n) {
     std::unique_lock<std::mutex> hold(lock);
     while (n > 0) {
-      changed.wait(hold, [this] { return abandoned || size < bytes.size(); });
+      if (size == bytes.size()) changed.wait(hold, [this] { return abandoned || size <= bytes.size() / 2; });
       if (abandoned) return;
       std::size_t tail = (head + size) % bytes.size();
       std::size_t k = std::min({n, bytes.size() - size, bytes.size() - tail});
+      hold.unlock();
       std::memcpy(bytes.data() + tail, buf, k);
+      hold.lock();
       size += k;
       buf += k;
       n -= k;
-      changed.notify_all();
+      if (size >= bytes.size() / 2) changed.notify_all();
     }
   }
 
   std::size_t take(unsigned char* buf, std::size_t n) {
     std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [this] { return written || size > 0; });
+    if (size == 0) changed.wait(hold, [this] { return written || size >= bytes.size() / 2; });
     std::size_t k = std::min({n, size, bytes.size() - head});
+    hold.unlock();
     std::memcpy(buf, bytes.data() + head, k);
+    hold.lock();
     head = (head + k) % bytes.size();
     size -= k;
-    changed.notify_all();
+    if (size <= bytes.size() / 2) changed.notify_all();
     return k;
   }
 
