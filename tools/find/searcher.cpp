@@ -77,18 +77,23 @@ void Searcher::emptycache() {
   leaves_ = 0;
   for (int b = 0; b < 256; ++b) {
     staysidle_[b] = transition(IDLE, static_cast<unsigned char>(b)) == IDLE;
-    leaves_ += !staysidle_[b];
+    if (staysidle_[b]) continue;
+    if (static_cast<std::size_t>(leaves_) < leaving_.size()) leaving_[leaves_] = static_cast<unsigned char>(b);
+    ++leaves_;
   }
+  for (std::size_t k = static_cast<std::size_t>(leaves_); k < leaving_.size(); ++k) leaving_[k] = leaving_[0];
 }
 
 // The first byte of [p, last) that leads out of the idle state, or last. The
-// newline always leads out of it, so when it is the only such byte memchr finds it.
+// newline always leads out of it, so when it is the only such byte memchr
+// finds it; a few such bytes are looked for together.
 const unsigned char* Searcher::passidle(const unsigned char* p, const unsigned char* last) const {
   if (leaves_ == 1) {
     auto nl = static_cast<const unsigned char*>(
         std::memchr(p, NEWLINE, static_cast<std::size_t>(last - p)));
     return nl != nullptr ? nl : last;
   }
+  if (static_cast<std::size_t>(leaves_) <= leaving_.size()) return findany(p, last, leaving_);
   // Eight bytes at a time, with one test for all of them: the look-ups do
   // not wait for one another.
   const auto& stays = staysidle_;
