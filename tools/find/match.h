@@ -86,8 +86,8 @@ class Searcher {
   void close(Set& set, const Set& passable) const;
   void emptycache();
   const unsigned char* passidle(const unsigned char* p, const unsigned char* last) const;
-  const unsigned char* passstay(std::int32_t s, const unsigned char* p,
-                                const unsigned char* last) const;
+  const unsigned char* passstay(std::int32_t s, const unsigned char* p, const unsigned char* last);
+  const AnyOf* leavingof(std::int32_t s);
   const unsigned char* findbyend(const unsigned char* first, const unsigned char* last) const;
 
   int count_ = 0;                                     // elements of the code
@@ -108,6 +108,13 @@ class Searcher {
   std::array<unsigned char, 256> staysidle_{};  // 1 for a byte on which the idle state stays
   int leaves_ = 0;                     // bytes on which it does not
   AnyOf leaving_{};                    // those bytes, when there are no more than four
+  // Of each cached state: how often it has stayed on a byte, until its
+  // transitions are all computed; then FEW, with the bytes that leave it in
+  // leavings_, or MANY.
+  static constexpr int STAYS_BEFORE_ROW = 16;
+  static constexpr int FEW = -1, MANY = -2;
+  std::vector<int> stayed_;
+  std::vector<AnyOf> leavings_;
 };
 
 }  // namespace findtool
