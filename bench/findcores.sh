@@ -6,9 +6,10 @@
 # text | ...). The texts are the 100 MB text of find.sh and the ten million
 # lines (about 480 MB) of sort.sh, made on demand with their generators.
 # Prints the median wall times, the ratio ours / rg and its goal, find's
-# largest peak resident set (/usr/bin/time -f %M) and the load and
-# processors of the machine before and after, and checks that find prints
-# the same lines in every way, and the same as rg.
+# largest peak resident set (/usr/bin/time -f %M), the time of each text
+# through the pipe alone (cat text | cat) and the load and processors of the
+# machine before and after, and checks that find prints the same lines in
+# every way, and the same as rg.
 #
 # Usage: bench/findcores.sh [bindir [otherbindir]]   (default: build/bin)
 #   With otherbindir, the find there (an earlier build) is timed alongside,
@@ -52,6 +53,7 @@ output() {
   esac
 }
 median_of() { printf '%s\n' "$@" | median; }
+catpipe() { cat "$1" | cat >/dev/null; }
 
 printf '%s, %d repetitions, median wall time in s; rg: %s\n' "$(load)" "$reps" \
   "$(rg --version | sed -n 1p)"
@@ -70,6 +72,11 @@ for name in ${BENCH_TEXTS:-100mb 10m}; do
     ;;
   esac
   cat "$text" >/dev/null  # into the page cache
+  # What the pipe rows cost before any search: the text through a pipe of
+  # the default size into cat, which only reads (find widens its pipe).
+  c=()
+  for ((k = 0; k < reps; k++)); do c+=("$(elapsed catpipe "$text")"); done
+  printf '%-6s %-7s %-5s %8.3f   (cat text | cat alone)\n' "$name" - pipe "$(median_of "${c[@]}")"
   # Each case: a name, find's pattern, rg's, and the goals of ours / rg for
   # the four ways, one text's then the other's.
   while IFS='|' read -r case ours theirs goals; do

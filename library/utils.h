@@ -12,6 +12,7 @@
 //   esc                  the character at s[i], the "@" escape resolved
 //   lineends             number of LINE_END bytes in a run of raw bytes
 //   prefetch             asks for the bytes at an address ahead of their use
+//   TOOLLIB_VECTORIZED   builds a function also for the wider vectors of newer processors
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,17 @@
 #include <span>
 
 #include "library/text.h"
+
+// Put before a function whose loops the compiler turns into vector
+// instructions. Where the system can choose between versions of a function
+// when the program is loaded (x86-64 with the GNU C library), it is built
+// twice, for every x86-64 and for processors with 32-byte vectors, and the
+// program runs the one its processor can. Elsewhere it does nothing.
+#if defined(__x86_64__) && defined(__GLIBC__) && defined(__GNUC__)
+#define TOOLLIB_VECTORIZED __attribute__((target_clones("avx2", "default")))
+#else
+#define TOOLLIB_VECTORIZED
+#endif
 
 namespace toollib {
 

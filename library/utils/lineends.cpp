@@ -8,7 +8,7 @@ namespace toollib {
 // emptied before they can overflow, so that the compiler turns the inner loop
 // into a compare and a subtract per vector; the bytes AHEAD are asked for
 // meanwhile.
-std::int64_t lineends(std::span<const unsigned char> run) {
+TOOLLIB_VECTORIZED std::int64_t lineends(std::span<const unsigned char> run) {
   constexpr std::size_t LANES = 64;
   constexpr std::size_t ROUNDS = 255;  // the most a lane counter holds
   constexpr std::size_t AHEAD = 4096;

@@ -155,6 +155,33 @@ TEST(Findliteral, FindsTheFirstOccurrenceAsThePlainSearchDoes) {
   }
 }
 
+// findany against the plain search: texts over a few bytes (NUL and 0xFF
+// among them) with one to four bytes to find, the first repeated as the
+// Searcher pads them, from every start offset within two blocks of
+// positions, so that the first hit falls on every place of a block, on its
+// edges and in the bytes after the last whole block, or nowhere.
+TEST(Findany, FindsTheFirstOfTheBytesAsThePlainSearchDoes) {
+  std::mt19937 rng(12);
+  const unsigned char alphabet[] = {'a', 'b', '\n', 0, 0xFF, 'c'};
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<unsigned char> text(rng() % 200);
+    for (unsigned char& c : text) c = alphabet[rng() % (round % 3 == 0 ? 2 : 6)];
+    findtool::AnyOf bytes{};
+    std::size_t n = 1 + rng() % 4;
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+      bytes[k] = k < n ? alphabet[1 + rng() % 5] : bytes[0];
+    const unsigned char* first = text.data();
+    const unsigned char* last = first + text.size();
+    for (std::size_t from = 0; from <= std::min<std::size_t>(text.size(), 70); ++from) {
+      auto want = std::find_if(first + from, last, [&](unsigned char c) {
+        return std::find(bytes.begin(), bytes.end(), c) != bytes.end();
+      });
+      ASSERT_EQ(findtool::findany(first + from, last, bytes), want)
+          << "round " << round << " from " << from;
+    }
+  }
+}
+
 // matchfrom gives the position after the match: the longest run first.
 TEST(Matchfrom, GivesThePositionAfterTheMatch) {
   struct End {

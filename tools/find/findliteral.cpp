@@ -23,8 +23,8 @@ constexpr std::size_t AHEAD = 4096;  // bytes asked for ahead of the block under
 // into two compares, an and and an or per vector, with no branch. Only a
 // block with a candidate is looked at again, its flags eight at a time as
 // words, and only the words that hold one byte by byte.
-const unsigned char* findliteral(const unsigned char* first, const unsigned char* last,
-                                 std::string_view s) {
+TOOLLIB_VECTORIZED const unsigned char* findliteral(const unsigned char* first,
+                                                    const unsigned char* last, std::string_view s) {
   const std::size_t n = s.size();
   if (static_cast<std::size_t>(last - first) < n) return last;
   const auto head = static_cast<unsigned char>(s.front());

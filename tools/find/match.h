@@ -7,6 +7,7 @@
 //   patsize    number of entries of the element at pat[n]
 //   inset      c is a member of the class whose count is at pat[n]
 //   findliteral  the first occurrence of a string in a text, many bytes a step
+//   findany      the first of up to four bytes in a text, many bytes a step
 //
 // These routines are the definition of a match: they try every start
 // position from the left and give a repeated element first its longest run,
@@ -40,6 +41,11 @@ bool inset(Char c, const String& pat, int n);
 // The start of the first occurrence of the non-empty s in [first, last), or last.
 const unsigned char* findliteral(const unsigned char* first, const unsigned char* last,
                                  std::string_view s);
+// Up to four bytes to look for, the first repeated where there are fewer.
+using AnyOf = std::array<unsigned char, 4>;
+// The first byte of [first, last) that is one of bytes, or last.
+const unsigned char* findany(const unsigned char* first, const unsigned char* last,
+                             const AnyOf& bytes);
 
 // Finds the lines that match a compiled pattern code.
 //
@@ -80,8 +86,8 @@ class Searcher {
   void close(Set& set, const Set& passable) const;
   void emptycache();
   const unsigned char* passidle(const unsigned char* p, const unsigned char* last) const;
-  const unsigned char* passstay(std::int32_t s, const unsigned char* p,
-                                const unsigned char* last) const;
+  const unsigned char* passstay(std::int32_t s, const unsigned char* p, const unsigned char* last);
+  const AnyOf* leavingof(std::int32_t s);
   const unsigned char* findbyend(const unsigned char* first, const unsigned char* last) const;
 
   int count_ = 0;                                     // elements of the code
@@ -101,6 +107,14 @@ class Searcher {
   std::uint64_t emptied_ = 0;          // times the cache was emptied
   std::array<unsigned char, 256> staysidle_{};  // 1 for a byte on which the idle state stays
   int leaves_ = 0;                     // bytes on which it does not
+  AnyOf leaving_{};                    // those bytes, when there are no more than four
+  // Of each cached state: how often it has stayed on a byte, until its
+  // transitions are all computed; then FEW, with the bytes that leave it in
+  // leavings_, or MANY.
+  static constexpr int STAYS_BEFORE_ROW = 16;
+  static constexpr int FEW = -1, MANY = -2;
+  std::vector<int> stayed_;
+  std::vector<AnyOf> leavings_;
 };
 
 }  // namespace findtool

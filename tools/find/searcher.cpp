@@ -73,22 +73,29 @@ void Searcher::emptycache() {
   next_.assign(2 * 256, UNKNOWN);
   ids_.clear();
   ids_.emplace(Set(), IDLE);
+  stayed_.clear();
+  leavings_.clear();
   ++emptied_;
   leaves_ = 0;
   for (int b = 0; b < 256; ++b) {
     staysidle_[b] = transition(IDLE, static_cast<unsigned char>(b)) == IDLE;
-    leaves_ += !staysidle_[b];
+    if (staysidle_[b]) continue;
+    if (static_cast<std::size_t>(leaves_) < leaving_.size()) leaving_[leaves_] = static_cast<unsigned char>(b);
+    ++leaves_;
   }
+  for (std::size_t k = static_cast<std::size_t>(leaves_); k < leaving_.size(); ++k) leaving_[k] = leaving_[0];
 }
 
 // The first byte of [p, last) that leads out of the idle state, or last. The
-// newline always leads out of it, so when it is the only such byte memchr finds it.
+// newline always leads out of it, so when it is the only such byte memchr
+// finds it; a few such bytes are looked for together.
 const unsigned char* Searcher::passidle(const unsigned char* p, const unsigned char* last) const {
   if (leaves_ == 1) {
     auto nl = static_cast<const unsigned char*>(
         std::memchr(p, NEWLINE, static_cast<std::size_t>(last - p)));
     return nl != nullptr ? nl : last;
   }
+  if (static_cast<std::size_t>(leaves_) <= leaving_.size()) return findany(p, last, leaving_);
   // Eight bytes at a time, with one test for all of them: the look-ups do
   // not wait for one another.
   const auto& stays = staysidle_;
@@ -173,12 +180,49 @@ const unsigned char* Searcher::scan(const unsigned char* first, const unsigned c
   return last;
 }
 
+// The bytes that lead out of state s, when they are four or fewer and every
+// transition of s is known; else nothing. A state that has stayed on bytes
+// often has the rest of its transitions computed once, when the cache has
+// room for every state they may add, so that it cannot be emptied meanwhile.
+const AnyOf* Searcher::leavingof(std::int32_t s) {
+  const auto k = static_cast<std::size_t>(s);
+  if (stayed_.size() < sets_.size()) {
+    stayed_.resize(sets_.size(), 0);
+    leavings_.resize(sets_.size());
+  }
+  if (stayed_[k] == FEW) return &leavings_[k];
+  if (stayed_[k] == MANY || ++stayed_[k] < STAYS_BEFORE_ROW) return nullptr;
+  if (sets_.size() + 256 > MAX_STATES) {
+    stayed_[k] = MANY;
+    return nullptr;
+  }
+  std::size_t leaves = 0;
+  AnyOf& leaving = leavings_[k];
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    std::int32_t t = next_[(k << 8) | c];
+    if (t == UNKNOWN) t = transition(s, c);
+    if (t == s) continue;
+    if (leaves < leaving.size()) leaving[leaves] = c;
+    ++leaves;
+  }
+  if (leaves > leaving.size()) {
+    stayed_[k] = MANY;
+    return nullptr;
+  }
+  for (std::size_t j = leaves; j < leaving.size(); ++j) leaving[j] = leaving[0];
+  stayed_[k] = FEW;
+  return &leaving;
+}
+
 // The first byte of [p, last) that is not known to lead from state s back to
 // it, or last. A state that has just stayed on a byte is likely to stay on
-// the next ones (the run of a repeated element): they are tested eight at a
-// time, with one branch for all of them.
+// the next ones (the run of a repeated element): a few bytes that leave it
+// are looked for together, or else the bytes are tested eight at a time,
+// with one branch for all of them.
 const unsigned char* Searcher::passstay(std::int32_t s, const unsigned char* p,
-                                        const unsigned char* last) const {
+                                        const unsigned char* last) {
+  if (const AnyOf* leaving = leavingof(s)) return findany(p, last, *leaving);
   const std::int32_t* row = next_.data() + (static_cast<std::size_t>(s) << 8);
   while (last - p >= 8 &&
          ((row[p[0]] == s) & (row[p[1]] == s) & (row[p[2]] == s) & (row[p[3]] == s) &
