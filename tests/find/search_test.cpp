@@ -53,12 +53,7 @@ void body() {
 Outcome run(const std::string& pat, const std::string& text, const Reading& s) {
   testsupport::FakeHost h;
   h.program = "find";
-  if (s.regular) {
-    h.files["in"] = text;
-    h.inputfile = "in";
-  } else {
-    h.input = text;
-  }
+  h.feed(text, s.regular);
   h.readsize = s.readsize;
   h.readatsleft = s.readatsleft;
   if (s.misclaim != 0)

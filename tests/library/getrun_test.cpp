@@ -12,23 +12,12 @@
 
 namespace {
 
-// Makes input standard input: a regular file when regular, otherwise a
-// pipe; both are read.
-void feed(testsupport::FakeHost& h, const std::string& input, bool regular) {
-  if (regular) {
-    h.files["in"] = input;
-    h.inputfile = "in";
-  } else {
-    h.input = input;
-  }
-}
-
 // Everything getrun hands out for input, and the number of runs; reads are
 // at most readsize bytes.
 std::string runs(const std::string& input, std::size_t readsize, std::size_t* count = nullptr,
                  bool regular = false) {
   testsupport::FakeHost h;
-  feed(h, input, regular);
+  h.feed(input, regular);
   h.readsize = readsize;
   toollib::usehost(h);
   toollib::initio();
@@ -99,7 +88,7 @@ TEST(Getrun, GoesOnWhereGetcLeftOffAndGetcAfterIt) {
   for (bool regular : {false, true}) {
     SCOPED_TRACE(regular ? "file" : "pipe");
     testsupport::FakeHost h;
-    feed(h, "abc\ndef", regular);
+    h.feed("abc\ndef", regular);
     h.readsize = 5;
     toollib::usehost(h);
     toollib::initio();

@@ -25,12 +25,7 @@ Outcome skipthenrun(const std::string& input, bool regular, std::size_t before,
                     std::optional<std::size_t> claimed = std::nullopt) {
   testsupport::FakeHost h;
   h.claimedsize = claimed;
-  if (regular) {
-    h.files["in"] = input;
-    h.inputfile = "in";
-  } else {
-    h.input = input;
-  }
+  h.feed(input, regular);
   h.readsize = readsize;
   toollib::usehost(h);
   toollib::initio();

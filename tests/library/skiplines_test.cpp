@@ -32,12 +32,7 @@ struct Outcome {
 
 Outcome skipthenrun(const std::string& input, const Reading& s) {
   testsupport::FakeHost h;
-  if (s.regular) {
-    h.files["in"] = input;
-    h.inputfile = "in";
-  } else {
-    h.input = input;
-  }
+  h.feed(input, s.regular);
   h.readsize = s.readsize;
   h.cpus = s.cpus;
   h.readatsleft = s.readatsleft;

@@ -151,6 +151,15 @@ void FakeHost::deletefile(const std::string& relative) {
   if (files.erase(name) == 0) throw toollib::HostError(name + ": No such file or directory");
 }
 
+void FakeHost::feed(const std::string& text, bool regular) {
+  if (regular) {
+    files["in"] = text;
+    inputfile = "in";
+  } else {
+    input = text;
+  }
+}
+
 void FakeHost::useprivatedir() { privatedir = "private"; }
 
 }  // namespace testsupport

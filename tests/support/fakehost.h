@@ -46,6 +46,9 @@ class FakeHost : public toollib::Host {
   std::set<std::string> nomemory;            // files whose creation throws std::bad_alloc
   std::mutex lock;                           // held by every service and file operation
 
+  // Makes text standard input: the regular file "in" when regular, else a pipe.
+  void feed(const std::string& text, bool regular);
+
   std::string programname() override { return program; }
   std::string commandtext() override { return command; }
   std::unique_ptr<toollib::HostFile> stdinput() override;
