@@ -19,6 +19,21 @@ const unsigned char* linestart(const unsigned char* first, const unsigned char* 
   return rp.base();
 }
 
+// Puts the bytes b for which leave(b) holds into few, as many as fit, the rest
+// of few repeating its first; returns how many bytes there are.
+template <class Leaves>
+std::size_t gatherleaving(AnyOf& few, Leaves leave) {
+  std::size_t count = 0;
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    if (!leave(c)) continue;
+    if (count < few.size()) few[count] = c;
+    ++count;
+  }
+  for (std::size_t k = count; k < few.size(); ++k) few[k] = few[0];
+  return count;
+}
+
 }  // namespace
 
 Searcher::Searcher(const String& pat) {
@@ -76,14 +91,9 @@ void Searcher::emptycache() {
   stayed_.clear();
   leavings_.clear();
   ++emptied_;
-  leaves_ = 0;
-  for (int b = 0; b < 256; ++b) {
+  for (int b = 0; b < 256; ++b)
     staysidle_[b] = transition(IDLE, static_cast<unsigned char>(b)) == IDLE;
-    if (staysidle_[b]) continue;
-    if (static_cast<std::size_t>(leaves_) < leaving_.size()) leaving_[leaves_] = static_cast<unsigned char>(b);
-    ++leaves_;
-  }
-  for (std::size_t k = static_cast<std::size_t>(leaves_); k < leaving_.size(); ++k) leaving_[k] = leaving_[0];
+  leaves_ = static_cast<int>(gatherleaving(leaving_, [&](unsigned char c) { return !staysidle_[c]; }));
 }
 
 // The first byte of [p, last) that leads out of the idle state, or last. The
@@ -196,21 +206,15 @@ const AnyOf* Searcher::leavingof(std::int32_t s) {
     stayed_[k] = MANY;
     return nullptr;
   }
-  std::size_t leaves = 0;
   AnyOf& leaving = leavings_[k];
-  for (int b = 0; b < 256; ++b) {
-    const auto c = static_cast<unsigned char>(b);
-    std::int32_t t = next_[(k << 8) | c];
-    if (t == UNKNOWN) t = transition(s, c);
-    if (t == s) continue;
-    if (leaves < leaving.size()) leaving[leaves] = c;
-    ++leaves;
-  }
+  const std::size_t leaves = gatherleaving(leaving, [&](unsigned char c) {
+    const std::int32_t t = next_[(k << 8) | c];
+    return (t == UNKNOWN ? transition(s, c) : t) != s;
+  });
   if (leaves > leaving.size()) {
     stayed_[k] = MANY;
     return nullptr;
   }
-  for (std::size_t j = leaves; j < leaving.size(); ++j) leaving[j] = leaving[0];
   stayed_[k] = FEW;
   return &leaving;
 }
