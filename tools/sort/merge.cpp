@@ -36,6 +36,7 @@ struct Hold {
   std::size_t bytes = 0;
   bool within(const Hold& budget) const { return files <= budget.files && bytes <= budget.bytes; }
   Hold operator+(const Hold& other) const { return {files + other.files, bytes + other.bytes}; }
+  Hold operator-(const Hold& other) const { return {files - other.files, bytes - other.bytes}; }
 };
 
 // What a job that reads this many run files into one output holds.
@@ -75,8 +76,7 @@ class Pending {
   void done(std::int64_t m) {
     std::lock_guard<std::mutex> hold(lock_);
     auto at = merges_.find(m);
-    held_.files -= at->second.files;
-    held_.bytes -= at->second.bytes;
+    held_ = held_ - at->second;
     merges_.erase(at);
   }
   bool holds(std::int64_t m) const {
