@@ -230,7 +230,8 @@ std::size_t threadsof(int pid) {
   return n;
 }
 
-// Started on one processor, sort starts one worker: two threads in all.
+// Started on one processor, sort starts one worker, and the thread that
+// deletes run files: three threads in all.
 TEST(SortLimits, TheWorkersAreAsManyAsTheProcessorsAllowed) {
   cpu_set_t saved, one;
   ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
@@ -247,7 +248,7 @@ TEST(SortLimits, TheWorkersAreAsManyAsTheProcessorsAllowed) {
   // The workers start before the first run is read; wait for a run file.
   for (int tries = 0; tries < 500 && entries(p.tmp.path()).size() < 2; ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(threadsof(sort.pid), 2u);
+  EXPECT_EQ(threadsof(sort.pid), 3u);
   testsupport::Result r = testsupport::finish(sort);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out == bykey(input));

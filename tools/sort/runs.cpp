@@ -232,10 +232,16 @@ RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& sched
     while (!ended && !failures.any()) {
       Group& group = buffers.take(jobsallowed(normal, made.longest));
       group.count = 0;
-      while (group.count < MERGE_WIDTH && !ended) {
-        Run& run = group.run[static_cast<std::size_t>(group.count++)];
-        ended = readrun(run, toollib::FD_STDIN, made.longest);
-        run.number = ++made.runs;
+      try {
+        while (group.count < MERGE_WIDTH && !ended) {
+          Run& run = group.run[static_cast<std::size_t>(group.count++)];
+          ended = readrun(run, toollib::FD_STDIN, made.longest);
+          run.number = ++made.runs;
+        }
+      } catch (...) {
+        // Back with the others, or the wait for them would never end.
+        buffers.give(group);
+        throw;
       }
       // A whole group is merge g; the runs of a last, partial one are 0.
       std::int64_t g = group.count == MERGE_WIDTH ? made.runs / MERGE_WIDTH : 0;
