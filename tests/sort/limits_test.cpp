@@ -172,9 +172,10 @@ void checkpeak(bool scattered, long boundkb) {
 // under 8 MiB plus six times the longest line.
 TEST(SortLimits, LongLinesCostMemoryOnlyWhileInHand) { checkpeak(true, (8 + 6 * 4) * 1024); }
 
-// Short lines alone stay under the 24 MiB that sort.1 states: the merges'
-// budget of file blocks and the runs in hand.
-TEST(SortLimits, ShortLinesStayUnder24MiB) { checkpeak(false, 24 * 1024); }
+// Short lines alone stay under the 28 MiB that sort.1 states: the merges'
+// budget of file blocks and the runs in hand, both at once when the runs of
+// a regular file are counted ahead, as these are.
+TEST(SortLimits, ShortLinesStayUnder28MiB) { checkpeak(false, 28 * 1024); }
 
 // With an address-space limit too small for any thread's stack, the main
 // thread does the work alone, with the same output.

@@ -344,18 +344,20 @@ struct Schedule::State {
   // sink when it has one; false, with the failure noted, when it cannot be
   // opened.
   bool give(const Merge& merge, Hold hold, Sources sources, std::unique_ptr<toollib::HostFile> sink) {
-    // The job's files are opened here, so that their blocks come from the
-    // main thread's heap, where every job gives them back, rather than from
-    // a heap for each worker that keeps the most its jobs held.
+    // A job must be copyable; the writing end travels in a shared holder,
+    // made before the job's files are opened: they may take the last
+    // descriptor, and the sanitizers' check of a new object needs one. The
+    // holders are moved, never copied, and let go before the job is done:
+    // nothing is left to free once the next job may take its files. The
+    // job's files are opened here, so that their blocks come from the main
+    // thread's heap, where every job gives them back, rather than from a
+    // heap for each worker that keeps the most its jobs held.
+    auto out = std::make_shared<std::unique_ptr<toollib::HostFile>>(std::move(sink));
     auto job = std::make_shared<Job>(key, *plan);
     bool opened = false;
     attempt(merge.out, failures, [&] { opened = job->open(merge.number, sources, failures); });
     if (!opened) return false;
     jobs.add(merge.number, hold);
-    // A job must be copyable; the writing end travels in a shared holder.
-    // The holders are moved, never copied, and let go before the job is
-    // done: nothing is left to free once the next job may take its files.
-    auto out = std::make_shared<std::unique_ptr<toollib::HostFile>>(std::move(sink));
     workers.submit([this, merge, job = std::move(job), out = std::move(out)]() mutable {
       mergeintofile(merge, *job, failures, std::move(*out), deleter);
       job.reset();
