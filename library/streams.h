@@ -44,6 +44,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -162,11 +163,23 @@ void rebindin(const String& name);
 void flush(int fd);
 [[noreturn]] void error(std::string_view message);
 
+// A block of one's own for the host to read into or write from, as a
+// LineReader's and a BlockWriter's are. It starts on a cache line, since
+// the host copies into a block that does not several times slower; not on a
+// page, as the descriptor table's do: many threads making and freeing blocks
+// aligned on pages leave the allocator's heaps fragmented.
+inline constexpr std::align_val_t FILE_BLOCK_ALIGN{64};
+struct FileBlockDelete {
+  void operator()(unsigned char* p) const { ::operator delete[](p, FILE_BLOCK_ALIGN); }
+};
+using FileBlock = std::unique_ptr<unsigned char[], FileBlockDelete>;
+inline FileBlock newfileblock(std::size_t n) {
+  return FileBlock(static_cast<unsigned char*>(::operator new[](n, FILE_BLOCK_ALIGN)));
+}
+
 // The whole lines of a HostFile, read in blocks, for code that reads files
 // of its own outside the descriptor table (any thread may own one); its
-// cursor hands them out as getlinerun does. Its block, like a BlockWriter's,
-// is not page-aligned as the descriptor table's are: many threads making and
-// freeing aligned blocks leave the allocator's heaps fragmented.
+// cursor hands them out as getlinerun does.
 class LineReader {
  public:
   // block: the bytes asked for at each read, and held while reading.
@@ -182,7 +195,7 @@ class LineReader {
   std::span<const unsigned char> more();
 
   std::unique_ptr<HostFile> file_;
-  std::unique_ptr<unsigned char[]> block_;
+  FileBlock block_;
   std::size_t size_;
   LineCursor cursor_;
 };
@@ -200,7 +213,7 @@ class BlockWriter {
  private:
   void drain();
   std::unique_ptr<HostFile> file_;
-  std::unique_ptr<unsigned char[]> block_;
+  FileBlock block_;
   std::size_t used_ = 0;
 };
 

@@ -5,7 +5,7 @@
 namespace toollib {
 
 BlockWriter::BlockWriter(std::unique_ptr<HostFile> file)
-    : file_(std::move(file)), block_(new unsigned char[FILE_BLOCK]) {}
+    : file_(std::move(file)), block_(newfileblock(FILE_BLOCK)) {}
 
 void BlockWriter::put(std::string_view bytes) {
   if (bytes.size() > FILE_BLOCK - used_) {

@@ -3,7 +3,7 @@
 namespace toollib {
 
 LineReader::LineReader(std::unique_ptr<HostFile> file, std::size_t block)
-    : file_(std::move(file)), block_(new unsigned char[block]), size_(block) {}
+    : file_(std::move(file)), block_(newfileblock(block)), size_(block) {}
 
 bool LineReader::next(std::string_view& line) {
   std::span<const unsigned char> bytes = cursor_.line(*this);

@@ -281,3 +281,102 @@ TEST(SortCore, TheNumberOfProcessorsDoesNotChangeTheOutput) {
 }
 
 }  // namespace
+
+// The count ahead cuts the input into runs as the run phase does: at the
+// line limit and at the cell limit (a run that ends full is followed by an
+// empty one at the end), a line longer than a run's text, lines short enough
+// that the line limit comes first, a last line without its "\n", and from an
+// offset into the file. Reads of 997 bytes put the block edges everywhere.
+TEST(SortCore, CountsTheRunsTheRunPhaseMakes) {
+  std::mt19937 random(20270103);
+  auto lines = [&](int n, int longest) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += std::string(random() % static_cast<unsigned>(longest + 1), static_cast<char>('a' + k % 26)) + "\n";
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t from;
+  };
+  const std::string mixed = lines(40000, 98);
+  // n lines of 98 bytes and a "\n": 99 of them and their STRING_ENDs fill
+  // the 9900 cells of a run.
+  auto lines99 = [](int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += std::string(98, 'q') + "\n";
+    return s;
+  };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"one line", "a\n", 0},
+      {"exactly the line limit", lines(300, 0), 0},
+      {"lines that fill a run's cells exactly", lines99(1000), 0},
+      {"a last line that fills the run with the end it lacks", lines99(98) + std::string(97, 'q'), 0},
+      {"twice the line limit", lines(600, 0), 0},
+      {"short lines", lines(20000, 12), 0},
+      {"lines of up to 98 bytes", mixed, 0},
+      {"a last line without its end", mixed + "the last line", 0},
+      {"lines longer than a run", lines(40, 25000) + lines(3000, 60), 0},
+      {"from an offset", mixed, 123457},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::FakeHost h;
+    h.files["in"] = c.text;
+    h.readsize = 997;
+    std::unique_ptr<toollib::HostFile> file = h.openread("in");
+    std::size_t want = sorttest::Model::cut(c.text.substr(c.from)).size();
+    EXPECT_EQ(sorttool::countruns(*file->regular(), c.from), static_cast<std::int64_t>(want));
+  }
+}
+
+// A regular standard input has its runs counted, and the merges into run
+// files start while it is still read: on one processor with room for two
+// levels a job, the jobs of height 3 (run files 1202 and up) are written
+// while the run phase has yet to write its last run, stemp1001. The output
+// is the one a pipe gives. When the count saw less than the run phase then
+// read, the jobs given for it cannot be used: sort fails, and says why;
+// when it saw nothing, nothing was given and the sort goes on.
+TEST(SortCore, ARegularInputStartsTheMergesWhileItIsRead) {
+  const std::string input = scrambled(300000);
+  const std::string want = sorttest::Model(1, 100).sort(input);
+  auto closedat = [](const testsupport::FakeHost& h, auto pick) {
+    auto at = std::find_if(h.closed.begin(), h.closed.end(), pick);
+    return at - h.closed.begin();
+  };
+  auto mergeoutput = [](const std::string& name) {
+    return name.rfind("private/stemp", 0) == 0 && std::stol(name.substr(13)) > 1201;
+  };
+  for (bool regular : {true, false}) {
+    SCOPED_TRACE(regular ? "a regular file" : "a pipe");
+    testsupport::FakeHost h;
+    h.feed(input, regular);
+    h.cpus = 1;
+    h.maxopen = TWO_LEVELS_OF_FILES;
+    Outcome r = sortonfake(h);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == want);
+    auto lastrun = closedat(h, [](const std::string& name) { return name == "private/stemp1001"; });
+    ASSERT_LT(lastrun, static_cast<long>(h.closed.size()));
+    EXPECT_EQ(closedat(h, mergeoutput) < lastrun, regular);
+  }
+
+  struct Cut {
+    std::size_t readats;
+    int status;
+    const char* err;
+  };
+  for (Cut c : {Cut{0, 0, ""}, Cut{20, 1, "tool: standard input changed while it was read\n"}}) {
+    SCOPED_TRACE(testing::Message() << "the count cut after " << c.readats << " reads");
+    testsupport::FakeHost h;
+    h.feed(input, true);
+    h.cpus = 1;
+    h.maxopen = TWO_LEVELS_OF_FILES;
+    h.readatsleft = c.readats;
+    Outcome r = sortonfake(h);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(c.status == 0 ? r.out == want : r.out.empty());
+  }
+}

@@ -172,9 +172,10 @@ void checkpeak(bool scattered, long boundkb) {
 // under 8 MiB plus six times the longest line.
 TEST(SortLimits, LongLinesCostMemoryOnlyWhileInHand) { checkpeak(true, (8 + 6 * 4) * 1024); }
 
-// Short lines alone stay under the 24 MiB that sort.1 states: the merges'
-// budget of file blocks and the runs in hand.
-TEST(SortLimits, ShortLinesStayUnder24MiB) { checkpeak(false, 24 * 1024); }
+// Short lines alone stay under the 28 MiB that sort.1 states: the merges'
+// budget of file blocks and the runs in hand, both at once when the runs of
+// a regular file are counted ahead, as these are.
+TEST(SortLimits, ShortLinesStayUnder28MiB) { checkpeak(false, 28 * 1024); }
 
 // With an address-space limit too small for any thread's stack, the main
 // thread does the work alone, with the same output.
@@ -230,7 +231,8 @@ std::size_t threadsof(int pid) {
   return n;
 }
 
-// Started on one processor, sort starts one worker: two threads in all.
+// Started on one processor, sort starts one worker, and the thread that
+// deletes run files: three threads in all.
 TEST(SortLimits, TheWorkersAreAsManyAsTheProcessorsAllowed) {
   cpu_set_t saved, one;
   ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
@@ -247,7 +249,7 @@ TEST(SortLimits, TheWorkersAreAsManyAsTheProcessorsAllowed) {
   // The workers start before the first run is read; wait for a run file.
   for (int tries = 0; tries < 500 && entries(p.tmp.path()).size() < 2; ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(threadsof(sort.pid), 2u);
+  EXPECT_EQ(threadsof(sort.pid), 3u);
   testsupport::Result r = testsupport::finish(sort);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out == bykey(input));

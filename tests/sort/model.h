@@ -20,8 +20,22 @@ class Model {
   Model(int startpos, int endpos) : startpos_(startpos), endpos_(endpos) {}
 
   std::string sort(const std::string& input) const {
+    std::vector<std::vector<std::string>> runs = cut(input);  // run n is runs[n - 1]
+    for (std::vector<std::string>& run : runs) quicksort(run);
+    for (const MergeStep& step : mergesteps(static_cast<long>(runs.size()))) {
+      std::vector<std::vector<std::string>> group;
+      for (long n : step.inputs) group.push_back(runs[static_cast<std::size_t>(n - 1)]);
+      runs.push_back(merge(group));
+    }
+    std::string out;
+    for (const std::string& line : runs.back()) out += line;
+    return out;
+  }
+
+  // The runs of the input as they are read, before they are sorted.
+  static std::vector<std::vector<std::string>> cut(const std::string& input) {
     std::vector<std::string> lines = split(input);
-    std::vector<std::vector<std::string>> runs;  // run n is runs[n - 1]
+    std::vector<std::vector<std::string>> runs;
     std::size_t at = 0;
     bool ended = false;
     while (!ended) {
@@ -34,17 +48,9 @@ class Model {
           next += static_cast<long>(run.back().size()) + 1;
         }
       } while (next < 9900 && run.size() < 300 && !ended);
-      quicksort(run);
       runs.push_back(std::move(run));
     }
-    for (const MergeStep& step : mergesteps(static_cast<long>(runs.size()))) {
-      std::vector<std::vector<std::string>> group;
-      for (long n : step.inputs) group.push_back(runs[static_cast<std::size_t>(n - 1)]);
-      runs.push_back(merge(group));
-    }
-    std::string out;
-    for (const std::string& line : runs.back()) out += line;
-    return out;
+    return runs;
   }
 
   // One merge of the queue of runs: the numbers of the runs it takes, oldest

@@ -76,6 +76,27 @@ void copyrun(const std::string& file) {
   toollib::remove(name);
 }
 
+// A regular standard input that claims at least this many bytes has its runs
+// counted ahead: below it the tree has no merges into run files under its
+// top for the count to start early, and a pseudo file, which may claim no
+// bytes, or a few, and read otherwise the next time, is read once.
+constexpr std::uint64_t COUNTED_SIZE = std::uint64_t{RUN_TEXT_SIZE} * 625;
+
+// Counts the runs of a regular standard input on a worker while the run
+// phase reads it. An input the count cannot read is left to the run phase.
+void countahead(Schedule& schedule, Workers& workers) {
+  toollib::FileExtent extent;
+  const toollib::RegularFile* file = toollib::stretchable(toollib::FD_STDIN, extent);
+  if (file == nullptr || extent.size < extent.offset + COUNTED_SIZE) return;
+  workers.submit([file, from = extent.offset, &schedule] {
+    try {
+      schedule.counted(countruns(*file, from));
+    } catch (const toollib::HostError&) {
+    } catch (const std::bad_alloc&) {
+    }
+  });
+}
+
 }  // namespace
 
 void sort() {
@@ -85,10 +106,13 @@ void sort() {
   toollib::host().reservefiles(std::min(toollib::host().openlimit(), MERGE_BUDGET / READ_BLOCK + SPARE_FILES));
   Workers workers(workercount(), WORKER_ROOM);
   Failures failures;
-  RunPhase made = runphase(key, workers, failures);
+  Schedule schedule(key, workers, failures, (workers.size() + 1) * WORKER_ROOM);
+  countahead(schedule, workers);
+  RunPhase made = runphase(key, workers, failures, schedule);
+  schedule.confirm(made.runs);
   MergePlan plan = mergeplan(made, workers);
   if (plan.count() > plan.groups())
-    mergephase(key, plan, made.longest, workers, failures);
+    schedule.finish(plan, made.longest);
   else
     copyrun(plan.file(plan.lastrun()));
 }

@@ -9,6 +9,7 @@ namespace sorttool {
 namespace {
 
 constexpr const char* MSG_NO_MEMORY = "Cannot allocate memory";
+constexpr const char* MSG_CHANGED = "standard input changed while it was read";
 
 }  // namespace
 
@@ -49,6 +50,8 @@ void Failures::raise() const {
       throw toollib::HostError(f.reason);
     case Failure::MEMORY:
       throw toollib::HostError(MSG_NO_MEMORY);
+    case Failure::CHANGED:
+      throw toollib::HostError(MSG_CHANGED);
   }
 }
 

@@ -1,10 +1,13 @@
 // The merge phase: the jobs of the plan, each a merge that is not a group
 // and not carried, with the carried merges under it; each is given to the
 // workers in the sequential order once the run files it reads are complete,
-// while the file blocks of the jobs in progress fit the budget. The last is
-// done by the main thread, straight into standard output.
+// while the file blocks of the jobs in progress fit the budget, and, when
+// the runs were counted ahead, from the moment their runs are made (see
+// Schedule in sort.h). The last is done by the main thread, straight into
+// standard output. The run files read are deleted by a thread of their own.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -145,13 +148,19 @@ class Job {
     Keyed line;
     while (root_.next(line)) out.put(line.line);
   }
-  // Closes the files read and deletes the run files among them, once the
-  // job's output is complete.
-  void drop() {
+  // Closes the files read and has the run files among them deleted by
+  // deleter, once the job's output is complete; a failure is noted under run.
+  void drop(Workers& deleter, Failures& failures, std::int64_t run) {
+    std::vector<std::string> names;
     for (std::size_t k = 0; k < files_.size(); ++k) {
       files_[k]->close();
-      if (!plan_.streamed(runs_[k])) toollib::host().deletefile(plan_.file(runs_[k]));
+      if (!plan_.streamed(runs_[k])) names.push_back(plan_.file(runs_[k]));
     }
+    deleter.submit([names = std::move(names), &failures, run] {
+      attempt(run, failures, [&] {
+        for (const std::string& name : names) toollib::host().deletefile(name);
+      });
+    });
   }
 
  private:
@@ -208,7 +217,8 @@ struct StandardOutput {
 // The job of merge, opened, into sink when it has one (a stream into the
 // last merge), else into its own run file. Failures are noted under the
 // merge's output run, its place in the sequential order.
-void mergeintofile(const Merge& merge, Job& job, Failures& failures, std::unique_ptr<toollib::HostFile> sink) {
+void mergeintofile(const Merge& merge, Job& job, Failures& failures, std::unique_ptr<toollib::HostFile> sink,
+                   Workers& deleter) {
   attempt(merge.out, failures, [&] {
     std::optional<toollib::BlockWriter> output;
     if (sink)
@@ -217,19 +227,20 @@ void mergeintofile(const Merge& merge, Job& job, Failures& failures, std::unique
       return;
     job.merge(*output);
     output->close();
-    job.drop();
+    job.drop(deleter, failures, merge.out);
   });
 }
 
 // The last job, on the main thread, into standard output; its streamed
 // inputs come from sources.
-void mergelast(Key key, const MergePlan& plan, const Merge& merge, Failures& failures, Sources sources) {
+void mergelast(Key key, const MergePlan& plan, const Merge& merge, Failures& failures, Sources sources,
+               Workers& deleter) {
   attempt(merge.out, failures, [&] {
     Job job(key, plan);
     if (!job.open(merge.number, sources, failures)) return;
     StandardOutput out;
     job.merge(out);
-    job.drop();
+    job.drop(deleter, failures, merge.out);
   });
 }
 
@@ -283,21 +294,149 @@ MergePlan mergeplan(const RunPhase& made, const Workers& workers) {
   }
 }
 
-void mergephase(Key key, const MergePlan& plan, std::size_t longest, Workers& workers, Failures& failures) {
-  std::int64_t runs = plan.runs();
-  std::size_t most = jobsallowed(PENDING_PER_WORKER * workers.size(), longest);
-  Hold allowed = budget(workers);
-  Pending pending;
-  // A run is complete once the run phase made it or the job that makes it
-  // (given earlier, as jobs are given in order) is done.
-  auto complete = [&](std::int64_t run) {
-    return run <= runs + plan.groups() || !pending.holds(run - runs);
-  };
+// What the schedule keeps. Only the main thread changes it, but for the
+// count and what the pending sets are told.
+struct Schedule::State {
+  Key key;
+  Workers& workers;
+  Failures& failures;
+  std::atomic<std::int64_t> count{0};  // the runs counted ahead; 0 until then
+  std::optional<MergePlan> early;      // the plan for that count, once known
+  const MergePlan* plan = nullptr;     // the plan jobs are given from
+  Pending groups;                      // group jobs given and not yet done
+  std::int64_t groupsgiven = 0;        // whole groups given
+  bool ended = false;                  // the run phase is over
+  Pending jobs;
+  std::int64_t next = 0;               // the merge to look at next
+  std::vector<std::int64_t> parked;    // jobs passed over, each waiting for the end
+  bool givenearly = false;             // jobs were given while the run phase read
+  Hold allowed;
+  std::vector<std::int64_t> reads;     // the runs of the job in hand
+  // Deleting a run file can take milliseconds where the file system hands
+  // the freed room back to the device: one thread of its own does it, so
+  // that the merges never wait for it.
+  Workers deleter;
+
+  State(Key k, Workers& w, Failures& f, std::size_t room)
+      : key(k), workers(w), failures(f), allowed(budget(w)), deleter(1, room) {}
+
+  bool isparked(std::int64_t m) const { return std::find(parked.begin(), parked.end(), m) != parked.end(); }
+  bool given(std::int64_t m) const { return m < next && !isparked(m); }
+  // Whether run is complete: made by the run phase or by a job done.
+  bool complete(std::int64_t run) const {
+    std::int64_t runs = plan->runs();
+    if (run <= runs) return ended && !groups.holds(0);
+    if (run <= runs + plan->groups()) return run - runs <= groupsgiven && !groups.holds(run - runs);
+    return given(run - runs) && !jobs.holds(run - runs);
+  }
+  // Whether the job of the runs read must wait for the end of the input:
+  // it reads runs of the last, partial group, or what a job waiting so does.
+  bool waitsforend() const {
+    std::int64_t runs = plan->runs();
+    return std::any_of(reads.begin(), reads.end(), [&](std::int64_t run) {
+      return run <= runs || (run > runs + plan->groups() && isparked(run - runs));
+    });
+  }
+  bool ready() const {
+    return std::all_of(reads.begin(), reads.end(), [&](std::int64_t run) { return plan->streamed(run) || complete(run); });
+  }
+  // Opens the job of merge and gives it to the workers, into the stream
+  // sink when it has one; false, with the failure noted, when it cannot be
+  // opened.
+  bool give(const Merge& merge, Hold hold, Sources sources, std::unique_ptr<toollib::HostFile> sink) {
+    // A job must be copyable; the writing end travels in a shared holder,
+    // made before the job's files are opened: they may take the last
+    // descriptor, and the sanitizers' check of a new object needs one. The
+    // holders are moved, never copied, and let go before the job is done:
+    // nothing is left to free once the next job may take its files. The
+    // job's files are opened here, so that their blocks come from the main
+    // thread's heap, where every job gives them back, rather than from a
+    // heap for each worker that keeps the most its jobs held.
+    auto out = std::make_shared<std::unique_ptr<toollib::HostFile>>(std::move(sink));
+    auto job = std::make_shared<Job>(key, *plan);
+    bool opened = false;
+    attempt(merge.out, failures, [&] { opened = job->open(merge.number, sources, failures); });
+    if (!opened) return false;
+    jobs.add(merge.number, hold);
+    workers.submit([this, merge, job = std::move(job), out = std::move(out)]() mutable {
+      mergeintofile(merge, *job, failures, std::move(*out), deleter);
+      job.reset();
+      out.reset();
+      jobs.done(merge.number);
+    });
+    return true;
+  }
+};
+
+Schedule::Schedule(Key key, Workers& workers, Failures& failures, std::size_t room)
+    : state_(std::make_unique<State>(key, workers, failures, room)) {}
+
+Schedule::~Schedule() {
+  state_->workers.wait();
+  state_->deleter.wait();
+}
+
+void Schedule::groupgiven(std::int64_t g) {
+  state_->groups.add(g, {});
+  if (g > 0) state_->groupsgiven = g;
+}
+
+void Schedule::groupdone(std::int64_t g) { state_->groups.done(g); }
+
+void Schedule::counted(std::int64_t runs) { state_->count = runs; }
+
+void Schedule::poll(std::size_t longest) {
+  State& s = *state_;
+  if (!s.early) {
+    std::int64_t runs = s.count;
+    if (runs == 0) return;
+    s.plan = &s.early.emplace(mergeplan({runs, longest}, s.workers));
+    s.next = s.plan->groups() + 1;
+  }
+  const MergePlan& plan = *s.plan;
+  std::size_t most = jobsallowed(PENDING_PER_WORKER * s.workers.size(), longest);
+  // Only jobs into run files: the streamed ones and the last wait for the
+  // end, and the jobs after them with them.
+  for (; s.next <= plan.count() && !s.failures.any(); ++s.next) {
+    Merge merge = plan.at(s.next);
+    if (merge.kind == Merge::CARRIED) continue;
+    if (merge.kind != Merge::FILES) return;
+    s.reads.clear();
+    leafruns(plan, merge.number, s.reads);
+    if (s.waitsforend()) {
+      s.parked.push_back(merge.number);
+      continue;
+    }
+    Hold hold = jobhold(plan, s.reads);
+    if (!s.ready() || !s.jobs.room(hold, s.allowed, most)) return;
+    if (!s.give(merge, hold, {}, nullptr)) return;
+    s.givenearly = true;
+  }
+}
+
+void Schedule::confirm(std::int64_t runs) {
+  State& s = *state_;
+  s.ended = true;
+  if (s.givenearly && s.early->runs() != runs) s.failures.note({Failure::CHANGED, runs, {}});
+  s.failures.raise();
+}
+
+void Schedule::finish(const MergePlan& plan, std::size_t longest) {
+  State& s = *state_;
+  // The jobs given while the run phase read are the same in plan: each is
+  // older than every merge that streams in either plan, and only streaming
+  // sets one plan apart from the other. Without them, all starts afresh.
+  if (!s.givenearly) {
+    s.next = plan.groups() + 1;
+    s.parked.clear();
+  }
+  s.plan = &plan;
+  std::size_t most = jobsallowed(PENDING_PER_WORKER * s.workers.size(), longest);
   {
     // The streams go before the workers are waited for: whatever ends are
     // still held are released first, so a merge blocked writing into one
     // goes on.
-    Drain drain{workers};
+    Drain drain{s.workers};
     std::map<std::int64_t, std::unique_ptr<Stream>> stream;  // by the run it carries
     // The reading ends of the job's streamed inputs, by input.
     auto sourcesof = [&](const Merge& merge) {
@@ -306,57 +445,42 @@ void mergephase(Key key, const MergePlan& plan, std::size_t longest, Workers& wo
         if (plan.streamed(run)) sources[static_cast<std::size_t>(run - merge.first)] = stream.at(run)->takereader();
       return sources;
     };
-    std::vector<std::int64_t> reads;
-    for (std::int64_t m = plan.groups() + 1; m <= plan.count(); ++m) {
+    // The jobs passed over, then the rest, in order.
+    std::vector<std::int64_t> order = std::move(s.parked);
+    s.parked.clear();
+    std::int64_t from = s.next;
+    for (std::int64_t m = from; m <= plan.count(); ++m) order.push_back(m);
+    s.next = plan.count() + 1;
+    for (std::int64_t m : order) {
       Merge merge = plan.at(m);
       if (merge.kind == Merge::CARRIED) continue;
-      reads.clear();
-      leafruns(plan, m, reads);
-      Hold hold = jobhold(plan, reads);
+      s.reads.clear();
+      leafruns(plan, m, s.reads);
+      Hold hold = jobhold(plan, s.reads);
       // A streamed input is read while it is made. The last job does not
       // wait for room: its files are within the budget with the streams',
       // which block until it reads. A streaming job waits for room, but not
       // within the jobs allowed.
-      workers.waituntil([&] {
-        if (failures.any()) return true;
-        for (std::int64_t run : reads)
-          if (!plan.streamed(run) && !complete(run)) return false;
+      s.workers.waituntil([&] {
+        if (s.failures.any()) return true;
+        if (!s.ready()) return false;
         if (merge.kind == Merge::LAST) return true;
-        return pending.room(hold, allowed, merge.kind == Merge::STREAMED ? SIZE_MAX : most);
+        return s.jobs.room(hold, s.allowed, merge.kind == Merge::STREAMED ? SIZE_MAX : most);
       });
-      if (failures.any()) break;
+      if (s.failures.any()) break;
       if (merge.kind == Merge::LAST) {
-        mergelast(key, plan, merge, failures, sourcesof(merge));
+        mergelast(s.key, plan, merge, s.failures, sourcesof(merge), s.deleter);
         break;
       }
-      // A job must be copyable; the writing end travels in a shared holder.
-      auto sink = std::make_shared<std::unique_ptr<toollib::HostFile>>();
-      if (merge.kind == Merge::STREAMED) {
-        auto made = stream.emplace(merge.out, std::make_unique<Stream>(STREAM_SIZE)).first;
-        *sink = made->second->takewriter();
-      }
-      // The job's files are opened here, so that their blocks come from the
-      // main thread's heap, where every job gives them back, rather than
-      // from a heap for each worker that keeps the most its jobs held.
-      auto job = std::make_shared<Job>(key, plan);
-      bool opened = false;
-      attempt(merge.out, failures, [&] {
-        Sources sources = sourcesof(merge);
-        opened = job->open(m, sources, failures);
-      });
-      if (!opened) break;
-      pending.add(m, hold);
-      // The holders are moved, never copied, and let go before the job is
-      // done: nothing is left to free once the next job may take its files.
-      workers.submit([merge, job = std::move(job), sink = std::move(sink), &failures, &pending]() mutable {
-        mergeintofile(merge, *job, failures, std::move(*sink));
-        job.reset();
-        sink.reset();
-        pending.done(merge.number);
-      });
+      std::unique_ptr<toollib::HostFile> sink;
+      if (merge.kind == Merge::STREAMED) sink = stream.emplace(merge.out, std::make_unique<Stream>(STREAM_SIZE)).first->second->takewriter();
+      Sources sources;
+      attempt(merge.out, s.failures, [&] { sources = sourcesof(merge); });
+      if (s.failures.any() || !s.give(merge, hold, std::move(sources), std::move(sink))) break;
     }
   }
-  failures.raise();
+  s.deleter.wait();
+  s.failures.raise();
 }
 
 }  // namespace sorttool

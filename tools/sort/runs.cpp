@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "library/streams.h"
+#include "library/utils.h"
 #include "tools/sort/merge.h"
 #include "tools/sort/plan.h"
 #include "tools/sort/runfiles.h"
@@ -64,6 +66,11 @@ class GroupBuffers {
     }
     returned_.notify_one();
   }
+  // Waits until every group is back.
+  void settle() {
+    std::unique_lock<std::mutex> hold(lock_);
+    returned_.wait(hold, [&] { return free_.size() == all_.size(); });
+  }
 
  private:
   std::vector<std::unique_ptr<Group>> all_;
@@ -72,11 +79,22 @@ class GroupBuffers {
   std::condition_variable returned_;
 };
 
+// Whether a run of lines lines in bytes bytes takes a further line. The
+// limits are tested after each line, as if each line took its length and a
+// STRING_END in a buffer of RUN_TEXT_SIZE cells from cell 1: the next free
+// cell is then 1 past the text and a STRING_END for each line.
+bool runtakes(std::size_t bytes, int lines) {
+  return static_cast<long>(bytes) + lines + 1 < RUN_TEXT_LIMIT && lines < RUN_LINE_LIMIT;
+}
+
+// Waits for the groups when it goes, before the buffers go too.
+struct Settle {
+  GroupBuffers& buffers;
+  ~Settle() { buffers.settle(); }
+};
+
 // The next run of fd; true when the input ended. longest grows to the
-// length of the longest line read. The limits are tested after
-// each line, as if each line took its length and a STRING_END in a buffer of
-// RUN_TEXT_SIZE cells from cell 1: the next free cell is then 1 past the
-// text and a STRING_END for each line.
+// length of the longest line read.
 bool readrun(Run& run, int fd, std::size_t& longest) {
   std::array<std::size_t, RUN_LINE_LIMIT + 2> offset;
   run.text.clear();
@@ -86,7 +104,7 @@ bool readrun(Run& run, int fd, std::size_t& longest) {
     offset[static_cast<std::size_t>(++run.linecount)] = at;
     at += length;
     longest = std::max(longest, length);
-    return static_cast<long>(at) + run.linecount + 1 < RUN_TEXT_LIMIT && run.linecount < RUN_LINE_LIMIT;
+    return runtakes(at, run.linecount);
   });
   offset[static_cast<std::size_t>(run.linecount) + 1] = at;
   std::string_view text(run.text);
@@ -154,25 +172,86 @@ void finishgroup(Key key, Group& group, Failures& failures) {
 
 }  // namespace
 
-RunPhase runphase(Key key, Workers& workers, Failures& failures) {
+std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from) {
+  constexpr std::size_t COUNT_BLOCK = std::size_t{1} << 18;
+  // A line that leaves the run at most this many bytes leaves it room for
+  // another whatever its number of lines: up to there only the line limit
+  // can end a run, so the line ends are counted in bulk.
+  constexpr std::size_t SURE = RUN_TEXT_LIMIT - RUN_LINE_LIMIT - 2;
+  toollib::FileBlock held = toollib::newfileblock(COUNT_BLOCK);
+  std::span<unsigned char> block(held.get(), COUNT_BLOCK);
+  std::int64_t cuts = 0;   // runs that ended full
+  std::size_t bytes = 0;   // of the run in hand, a line begun included
+  int lines = 0;           // whole lines of the run in hand
+  bool bulk = true;        // the run in hand may still be counted in bulk
+  bool open = false;       // a line is begun
+  for (std::size_t n; (n = file.readat(from, block.data(), block.size())) > 0; from += n) {
+    const unsigned char* at = block.data();
+    const unsigned char* end = at + n;
+    while (at < end) {
+      if (bulk && bytes < SURE) {
+        std::span<const unsigned char> sure(at, std::min(static_cast<std::size_t>(end - at), SURE - bytes));
+        std::int64_t k = toollib::lineends(sure);
+        if (lines + k < RUN_LINE_LIMIT) {
+          lines += static_cast<int>(k);
+          bytes += sure.size();
+          at += sure.size();
+          open = at[-1] != '\n';
+          continue;
+        }
+        bulk = false;
+      }
+      const auto* nl = static_cast<const unsigned char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      open = nl == nullptr;
+      const unsigned char* stop = open ? end : nl + 1;
+      bytes += static_cast<std::size_t>(stop - at);
+      at = stop;
+      if (!open && !runtakes(bytes, ++lines)) {
+        ++cuts;
+        bytes = 0;
+        lines = 0;
+        bulk = true;
+      }
+    }
+  }
+  // A last line without its "\n" is read with one.
+  if (open && !runtakes(bytes + 1, lines + 1)) ++cuts;
+  // After a full run the run phase reads one more, empty when the input ended.
+  return cuts + 1;
+}
+
+RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& schedule) {
   std::size_t normal = workers.size() + 2;
   GroupBuffers buffers(static_cast<unsigned>(normal));
   RunPhase made{0, 0};
   {
-    Drain drain{workers};
+    // The run phase's own jobs are done when it ends; the merges given
+    // meanwhile go on.
+    Settle settle{buffers};
     bool ended = false;
     while (!ended && !failures.any()) {
       Group& group = buffers.take(jobsallowed(normal, made.longest));
       group.count = 0;
-      while (group.count < MERGE_WIDTH && !ended) {
-        Run& run = group.run[static_cast<std::size_t>(group.count++)];
-        ended = readrun(run, toollib::FD_STDIN, made.longest);
-        run.number = ++made.runs;
+      try {
+        while (group.count < MERGE_WIDTH && !ended) {
+          Run& run = group.run[static_cast<std::size_t>(group.count++)];
+          ended = readrun(run, toollib::FD_STDIN, made.longest);
+          run.number = ++made.runs;
+        }
+      } catch (...) {
+        // Back with the others, or the wait for them would never end.
+        buffers.give(group);
+        throw;
       }
-      workers.submit([key, &group, &buffers, &failures] {
+      // A whole group is merge g; the runs of a last, partial one are 0.
+      std::int64_t g = group.count == MERGE_WIDTH ? made.runs / MERGE_WIDTH : 0;
+      schedule.groupgiven(g);
+      workers.submit([key, g, &group, &buffers, &failures, &schedule] {
         finishgroup(key, group, failures);
+        schedule.groupdone(g);
         buffers.give(group);
       });
+      schedule.poll(made.longest);
     }
   }
   failures.raise();
