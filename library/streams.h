@@ -29,6 +29,8 @@
 //                    file it had; refuses the file standard output writes to.
 //   flush            hand pending output of one (2..10) or all (0) writers over.
 //   error            one message line on the error stream, then the end.
+//   newfileblock     a block of one's own for the host to copy into or out
+//                    of, starting on a cache line.
 //   LineReader       the whole lines of a HostFile of one's own, in blocks.
 //   BlockWriter      bytes to a HostFile of one's own, in blocks.
 //   run_filter       the frame of every filter: initio, body, flush (0), the
@@ -76,6 +78,20 @@ struct ExitProgram {
 
 // The reason run_filter gives when memory runs out.
 inline constexpr std::string_view MSG_NO_MEMORY = "Cannot allocate memory";
+
+// A block of bytes that starts on a multiple of ALIGN, for the host to
+// read into or write from: it copies into and out of a block that does not
+// start on a cache line several times slower.
+template <std::size_t ALIGN>
+struct AlignedDelete {
+  void operator()(unsigned char* p) const { ::operator delete[](p, std::align_val_t{ALIGN}); }
+};
+template <std::size_t ALIGN>
+using AlignedBlock = std::unique_ptr<unsigned char[], AlignedDelete<ALIGN>>;
+template <std::size_t ALIGN>
+AlignedBlock<ALIGN> newaligned(std::size_t n) {
+  return AlignedBlock<ALIGN>(static_cast<unsigned char*>(::operator new[](n, std::align_val_t{ALIGN})));
+}
 
 }  // namespace toollib
 
@@ -163,19 +179,12 @@ void rebindin(const String& name);
 void flush(int fd);
 [[noreturn]] void error(std::string_view message);
 
-// A block of one's own for the host to read into or write from, as a
-// LineReader's and a BlockWriter's are. It starts on a cache line, since
-// the host copies into a block that does not several times slower; not on a
-// page, as the descriptor table's do: many threads making and freeing blocks
-// aligned on pages leave the allocator's heaps fragmented.
-inline constexpr std::align_val_t FILE_BLOCK_ALIGN{64};
-struct FileBlockDelete {
-  void operator()(unsigned char* p) const { ::operator delete[](p, FILE_BLOCK_ALIGN); }
-};
-using FileBlock = std::unique_ptr<unsigned char[], FileBlockDelete>;
-inline FileBlock newfileblock(std::size_t n) {
-  return FileBlock(static_cast<unsigned char*>(::operator new[](n, FILE_BLOCK_ALIGN)));
-}
+// A block of one's own, as a LineReader's and a BlockWriter's are, starts
+// on a cache line, not on a page as the descriptor table's do: many threads
+// making and freeing blocks aligned on pages leave the allocator's heaps
+// fragmented.
+using FileBlock = AlignedBlock<64>;
+inline FileBlock newfileblock(std::size_t n) { return newaligned<64>(n); }
 
 // The whole lines of a HostFile, read in blocks, for code that reads files
 // of its own outside the descriptor table (any thread may own one); its

@@ -22,17 +22,9 @@ namespace detail {
 // still in the second-level cache when the tool goes through it.
 inline constexpr std::size_t READ_BLOCK = 1 << 17;
 inline constexpr std::size_t WRITE_BLOCK = 1 << 16;  // bytes handed to the host per write
-// Blocks start on a page: the host copies into and out of a block that does
-// not start on a cache line several times slower.
-inline constexpr std::align_val_t BLOCK_ALIGN{4096};
-
-struct BlockDelete {
-  void operator()(unsigned char* p) const { ::operator delete[](p, BLOCK_ALIGN); }
-};
-using Block = std::unique_ptr<unsigned char[], BlockDelete>;
-inline Block newblock(std::size_t n) {
-  return Block(static_cast<unsigned char*>(::operator new[](n, BLOCK_ALIGN)));
-}
+// The descriptor table's blocks start on a page.
+using Block = AlignedBlock<4096>;
+inline Block newblock(std::size_t n) { return newaligned<4096>(n); }
 
 // One entry of the descriptor table; a reading one is its cursor's source.
 struct Descriptor {
