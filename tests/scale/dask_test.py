@@ -551,7 +551,9 @@ class Scratch(Case):
         # The runner is stopped while its sort is under way on the cluster:
         # it ends by that signal, and its scratch is gone.
         path = self.files("in", self.TEXT)[0]
-        bindir = wrapped_bindir(self.dir.name, "sort", "sleep 0.5")
+        # Each sort waits long enough that the signal comes while they are
+        # under way even when the machine is loaded.
+        bindir = wrapped_bindir(self.dir.name, "sort", "sleep 3")
         for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=signum):
                 scratch = os.path.join(self.dir.name, f"scratch-{signum}")
