@@ -26,7 +26,7 @@ namespace sorttool {
 
 namespace {
 
-constexpr std::size_t STREAM_SIZE = 1 << 18;  // bytes in flight in a stream into the last merge
+constexpr std::size_t STREAM_SIZE = 1 << 18;  // bytes in flight in a stream
 // Merges given to the workers and not yet done, for each worker: enough to
 // keep them busy, few enough that memory does not grow with the input.
 constexpr std::size_t PENDING_PER_WORKER = 2;
@@ -57,6 +57,12 @@ void leafruns(const MergePlan& plan, std::int64_t m, std::vector<std::int64_t>& 
     else
       runs.push_back(run);
   }
+}
+
+// How many jobs may be given and not yet done: PENDING_PER_WORKER for each
+// worker, fewer with long lines.
+std::size_t mostjobs(const Workers& workers, std::size_t longest) {
+  return jobsallowed(PENDING_PER_WORKER * workers.size(), longest);
 }
 
 // What the job that reads these runs holds: a stream among them is read
@@ -99,7 +105,8 @@ class Pending {
   Hold held_;
 };
 
-// The ends the last merge reads from instead of run files, by input (run - first).
+// The ends a job reads its streamed inputs from instead of run files, by
+// input (run - first).
 using Sources = std::array<std::unique_ptr<toollib::HostFile>, MERGE_WIDTH>;
 
 // One input of a merge in a job: a run file or a stream, read line by line,
@@ -270,7 +277,7 @@ int levelsfor(Hold budget) {
 }  // namespace
 
 MergePlan mergeplan(const RunPhase& made, const Workers& workers) {
-  std::size_t most = jobsallowed(PENDING_PER_WORKER * workers.size(), made.longest);
+  std::size_t most = mostjobs(workers, made.longest);
   // Each streaming merge holds a worker until the merge that takes its
   // output is under way, and all of them run at once: so no more of them
   // than workers, none with one worker, with long lines no more than the
@@ -337,6 +344,12 @@ struct Schedule::State {
       return run <= runs || (run > runs + plan->groups() && isparked(run - runs));
     });
   }
+  // The runs the job of merge m reads, into reads, and what the job holds.
+  Hold readsof(std::int64_t m) {
+    reads.clear();
+    leafruns(*plan, m, reads);
+    return jobhold(*plan, reads);
+  }
   bool ready() const {
     return std::all_of(reads.begin(), reads.end(), [&](std::int64_t run) { return plan->streamed(run) || complete(run); });
   }
@@ -394,20 +407,18 @@ void Schedule::poll(std::size_t longest) {
     s.next = s.plan->groups() + 1;
   }
   const MergePlan& plan = *s.plan;
-  std::size_t most = jobsallowed(PENDING_PER_WORKER * s.workers.size(), longest);
+  std::size_t most = mostjobs(s.workers, longest);
   // Only jobs into run files: the streamed ones and the last wait for the
   // end, and the jobs after them with them.
   for (; s.next <= plan.count() && !s.failures.any(); ++s.next) {
     Merge merge = plan.at(s.next);
     if (merge.kind == Merge::CARRIED) continue;
     if (merge.kind != Merge::FILES) return;
-    s.reads.clear();
-    leafruns(plan, merge.number, s.reads);
+    Hold hold = s.readsof(merge.number);
     if (s.waitsforend()) {
       s.parked.push_back(merge.number);
       continue;
     }
-    Hold hold = jobhold(plan, s.reads);
     if (!s.ready() || !s.jobs.room(hold, s.allowed, most)) return;
     if (!s.give(merge, hold, {}, nullptr)) return;
     s.givenearly = true;
@@ -431,7 +442,7 @@ void Schedule::finish(const MergePlan& plan, std::size_t longest) {
     s.parked.clear();
   }
   s.plan = &plan;
-  std::size_t most = jobsallowed(PENDING_PER_WORKER * s.workers.size(), longest);
+  std::size_t most = mostjobs(s.workers, longest);
   {
     // The streams go before the workers are waited for: whatever ends are
     // still held are released first, so a merge blocked writing into one
@@ -445,18 +456,16 @@ void Schedule::finish(const MergePlan& plan, std::size_t longest) {
         if (plan.streamed(run)) sources[static_cast<std::size_t>(run - merge.first)] = stream.at(run)->takereader();
       return sources;
     };
-    // The jobs passed over, then the rest, in order.
+    // The jobs passed over, then the rest, in order: every job is given
+    // after those that make its inputs, all counted as given from here on.
     std::vector<std::int64_t> order = std::move(s.parked);
     s.parked.clear();
-    std::int64_t from = s.next;
-    for (std::int64_t m = from; m <= plan.count(); ++m) order.push_back(m);
+    for (std::int64_t m = s.next; m <= plan.count(); ++m) order.push_back(m);
     s.next = plan.count() + 1;
     for (std::int64_t m : order) {
       Merge merge = plan.at(m);
       if (merge.kind == Merge::CARRIED) continue;
-      s.reads.clear();
-      leafruns(plan, m, s.reads);
-      Hold hold = jobhold(plan, s.reads);
+      Hold hold = s.readsof(m);
       // A streamed input is read while it is made. The last job does not
       // wait for room: its files are within the budget with the streams',
       // which block until it reads. A streaming job waits for room, but not

@@ -178,15 +178,14 @@ std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from) {
   // another whatever its number of lines: up to there only the line limit
   // can end a run, so the line ends are counted in bulk.
   constexpr std::size_t SURE = RUN_TEXT_LIMIT - RUN_LINE_LIMIT - 2;
-  toollib::FileBlock held = toollib::newfileblock(COUNT_BLOCK);
-  std::span<unsigned char> block(held.get(), COUNT_BLOCK);
+  toollib::FileBlock block = toollib::newfileblock(COUNT_BLOCK);
   std::int64_t cuts = 0;   // runs that ended full
   std::size_t bytes = 0;   // of the run in hand, a line begun included
   int lines = 0;           // whole lines of the run in hand
   bool bulk = true;        // the run in hand may still be counted in bulk
   bool open = false;       // a line is begun
-  for (std::size_t n; (n = file.readat(from, block.data(), block.size())) > 0; from += n) {
-    const unsigned char* at = block.data();
+  for (std::size_t n; (n = file.readat(from, block.get(), COUNT_BLOCK)) > 0; from += n) {
+    const unsigned char* at = block.get();
     const unsigned char* end = at + n;
     while (at < end) {
       if (bulk && bytes < SURE) {
