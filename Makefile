@@ -1,5 +1,5 @@
 # Thin convenience layer over the CMake presets.
-.PHONY: all demo test asan fuzz install package clean
+.PHONY: all demo check test tsan fuzz install package clean
 
 all:
 	cmake --preset release
@@ -34,4 +34,4 @@ fuzz:
 	cmake --build --preset fuzz
 
 clean:
-	rm -rf build build-asan build-fuzz build-libcxx build-i386
+	rm -rf build build-asan build-tsan build-fuzz build-libcxx build-i386
