@@ -9,10 +9,19 @@ all:
 demo: all
 	sh demo/demo.sh build/bin
 
+# The loop while changing code: build, then run every test but the slow
+# ones and the packaging check.
+check:
+	cmake --workflow --preset check
+
 # Build and run the whole test suite, then again under the sanitizers.
 test:
 	cmake --workflow --preset release
 	cmake --workflow --preset asan
+
+# The whole suite under ThreadSanitizer.
+tsan:
+	cmake --workflow --preset tsan
 
 # Install the build into PREFIX (default /usr/local), staged under DESTDIR
 # when that is set: make install DESTDIR=/tmp/stage PREFIX=/usr
