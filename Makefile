@@ -1,5 +1,5 @@
 # Thin convenience layer over the CMake presets.
-.PHONY: all demo test asan fuzz install package clean
+.PHONY: all demo check test tsan fuzz install package clean
 
 all:
 	cmake --preset release
@@ -9,10 +9,19 @@ all:
 demo: all
 	sh demo/demo.sh build/bin
 
+# The loop while changing code: build, then run every test but the slow
+# ones and the packaging check.
+check:
+	cmake --workflow --preset check
+
 # Build and run the whole test suite, then again under the sanitizers.
 test:
 	cmake --workflow --preset release
 	cmake --workflow --preset asan
+
+# The whole suite under ThreadSanitizer.
+tsan:
+	cmake --workflow --preset tsan
 
 # Install the build into PREFIX (default /usr/local), staged under DESTDIR
 # when that is set: make install DESTDIR=/tmp/stage PREFIX=/usr
@@ -34,4 +43,4 @@ fuzz:
 	cmake --build --preset fuzz
 
 clean:
-	rm -rf build build-asan build-fuzz build-libcxx build-i386
+	rm -rf build build-asan build-tsan build-fuzz build-libcxx build-i386

@@ -42,6 +42,14 @@
 // stream; 4..10 are for files opened by name. The table is the library's own
 // and is set up by initio. The host is asked for a whole block at a time;
 // the character routines below only move through that block.
+//
+// The table has no lock: one thread at a time uses it and the routines that
+// go through it. That is the main thread, or a thread the table is handed
+// to under a lock and that hands it back under the same lock before anyone
+// else uses it (find's search writes standard output from the thread whose
+// turn it is); the lock orders every change to the table between the two.
+// Other threads reach files through the host, with blocks of their own
+// (LineReader, BlockWriter).
 #pragma once
 
 #include <cstddef>

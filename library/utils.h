@@ -11,8 +11,8 @@
 //   addstr               s[j] := c unless j > maxsize
 //   esc                  the character at s[i], the "@" escape resolved
 //   lineends             number of LINE_END bytes in a run of raw bytes
-//   prefetch             asks for the bytes at an address ahead of their use
-//   TOOLLIB_VECTORIZED   builds a function also for the wider vectors of newer processors
+//   prefetch             asks for the bytes ahead of their use, up to a buffer's end
+//   TOOLLIB_VECTORIZED   1 where a vector kernel has an instance for wider vectors
 #pragma once
 
 #include <cstddef>
@@ -22,15 +22,21 @@
 
 #include "library/text.h"
 
-// Put before a function whose loops the compiler turns into vector
-// instructions. Where the system can choose between versions of a function
-// when the program is loaded (x86-64 with the GNU C library), it is built
-// twice, for every x86-64 and for processors with 32-byte vectors, and the
-// program runs the one its processor can. Elsewhere it does nothing.
-#if defined(__x86_64__) && defined(__GLIBC__) && defined(__GNUC__)
-#define TOOLLIB_VECTORIZED __attribute__((target_clones("avx2", "default")))
+// A vector kernel is a loop the compiler turns into vector instructions. On
+// x86-64 it is built twice from one body: a portable instance for every
+// processor (16-byte vectors) and an instance for processors with 32-byte
+// vectors (put TOOLLIB_AVX2 before it), and the kernel runs the one the
+// processor can. Both are plain functions, so that the tests run each over
+// the same cases on any machine, and the choice is a test of a bit the C
+// runtime's start-up has set, made at each call: no code runs at load time,
+// before a sanitizer's runtime is ready (a load-time choice made every
+// program under ThreadSanitizer die at start). Elsewhere there is the
+// portable instance alone.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TOOLLIB_VECTORIZED 1
+#define TOOLLIB_AVX2 __attribute__((target("avx2")))
 #else
-#define TOOLLIB_VECTORIZED
+#define TOOLLIB_VECTORIZED 0
 #endif
 
 namespace toollib {
@@ -66,15 +72,27 @@ Char esc(const String& s, int& i);
 // Counts in bulk, many bytes per step: tools that number or count lines go
 // through their input with it.
 std::int64_t lineends(std::span<const unsigned char> run);
+// Its instances (see TOOLLIB_VECTORIZED), for the tests.
+std::int64_t lineends_portable(std::span<const unsigned char> run);
+#if TOOLLIB_VECTORIZED
+std::int64_t lineends_avx2(std::span<const unsigned char> run);
+// The processor runs the instances for 32-byte vectors.
+inline bool hasavx2() { return __builtin_cpu_supports("avx2"); }
+#endif
 // The processor fetches ahead of a loop that walks through memory, but not
 // across a page: a block of input, whose pages lie anywhere, is walked with
-// a stall at every page unless the loop asks a page ahead itself. Only a
-// hint; a compiler that has none for it does nothing.
-inline void prefetch(const void* p) {
+// a stall at every page unless the loop asks a page ahead itself. Asks for
+// the byte ahead bytes after p, or for last where that is nearer, so that
+// no pointer is formed past the end of the buffer. Only a hint; a compiler
+// that has none for it does nothing.
+inline void prefetch(const unsigned char* p, std::size_t ahead, const unsigned char* last) {
+  const unsigned char* at = p + (static_cast<std::size_t>(last - p) < ahead
+                                     ? static_cast<std::size_t>(last - p)
+                                     : ahead);
 #if defined(__GNUC__)
-  __builtin_prefetch(p);
+  __builtin_prefetch(at);
 #else
-  static_cast<void>(p);
+  static_cast<void>(at);
 #endif
 }
 

@@ -127,11 +127,40 @@ TEST(Searcher, ALiteralAcrossLinesMatchesNeither) {
   }
 }
 
+// The vector kernels, each instance over the same cases, and the kernel that
+// chooses between them; an instance this processor cannot run is skipped.
+template <class Find>
+struct Instance {
+  const char* name;
+  Find* find;
+  bool runs;
+};
+
+template <class Find>
+class Kernel : public testing::TestWithParam<Instance<Find>> {
+ protected:
+  void SetUp() override {
+    if (!this->GetParam().runs) GTEST_SKIP() << "this processor has no " << this->GetParam().name;
+  }
+};
+
+template <class Find>
+std::string instancename(const testing::TestParamInfo<Instance<Find>>& info) {
+  return info.param.name;
+}
+
+using FindLiteral = const unsigned char*(const unsigned char*, const unsigned char*,
+                                         std::string_view);
+using FindAny = const unsigned char*(const unsigned char*, const unsigned char*,
+                                     const findtool::AnyOf&);
+using Findliteral = Kernel<FindLiteral>;
+using Findany = Kernel<FindAny>;
+
 // findliteral against the plain search: on random texts over a small
 // alphabet, so that first and last bytes often match where the string does
 // not, from every start offset within a block of positions, with strings
 // whose copies overlap ("aaa" in a run of a) and strings as long as the text.
-TEST(Findliteral, FindsTheFirstOccurrenceAsThePlainSearchDoes) {
+TEST_P(Findliteral, FindsTheFirstOccurrenceAsThePlainSearchDoes) {
   std::mt19937 rng(11);
   auto draw = [&rng](std::size_t n) {
     std::string t(n, ' ');
@@ -149,7 +178,7 @@ TEST(Findliteral, FindsTheFirstOccurrenceAsThePlainSearchDoes) {
       auto want = std::search(first + from, last, s.begin(), s.end(), [](unsigned char a, char b) {
         return a == static_cast<unsigned char>(b);
       });
-      ASSERT_EQ(findtool::findliteral(first + from, last, s), want)
+      ASSERT_EQ(GetParam().find(first + from, last, s), want)
           << "\"" << s << "\" in \"" << text << "\" from " << from;
     }
   }
@@ -160,7 +189,7 @@ TEST(Findliteral, FindsTheFirstOccurrenceAsThePlainSearchDoes) {
 // Searcher pads them, from every start offset within two blocks of
 // positions, so that the first hit falls on every place of a block, on its
 // edges and in the bytes after the last whole block, or nowhere.
-TEST(Findany, FindsTheFirstOfTheBytesAsThePlainSearchDoes) {
+TEST_P(Findany, FindsTheFirstOfTheBytesAsThePlainSearchDoes) {
   std::mt19937 rng(12);
   const unsigned char alphabet[] = {'a', 'b', '\n', 0, 0xFF, 'c'};
   for (int round = 0; round < 3000; ++round) {
@@ -176,11 +205,32 @@ TEST(Findany, FindsTheFirstOfTheBytesAsThePlainSearchDoes) {
       auto want = std::find_if(first + from, last, [&](unsigned char c) {
         return std::find(bytes.begin(), bytes.end(), c) != bytes.end();
       });
-      ASSERT_EQ(findtool::findany(first + from, last, bytes), want)
+      ASSERT_EQ(GetParam().find(first + from, last, bytes), want)
           << "round " << round << " from " << from;
     }
   }
 }
+
+std::vector<Instance<FindLiteral>> literalinstances() {
+  return {{"portable", findtool::findliteral_portable, true},
+#if TOOLLIB_VECTORIZED
+          {"avx2", findtool::findliteral_avx2, toollib::hasavx2()},
+#endif
+          {"chosen", findtool::findliteral, true}};
+}
+
+std::vector<Instance<FindAny>> anyinstances() {
+  return {{"portable", findtool::findany_portable, true},
+#if TOOLLIB_VECTORIZED
+          {"avx2", findtool::findany_avx2, toollib::hasavx2()},
+#endif
+          {"chosen", findtool::findany, true}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Instances, Findliteral, testing::ValuesIn(literalinstances()),
+                         instancename<FindLiteral>);
+INSTANTIATE_TEST_SUITE_P(Instances, Findany, testing::ValuesIn(anyinstances()),
+                         instancename<FindAny>);
 
 // matchfrom gives the position after the match: the longest run first.
 TEST(Matchfrom, GivesThePositionAfterTheMatch) {

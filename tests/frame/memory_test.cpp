@@ -27,7 +27,7 @@ std::vector<std::string> entries(const std::filesystem::path& dir) {
 }
 
 TEST(OutOfMemory, IsOneLineNamingTheProgramAndKeepsWhatWasWritten) {
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' runtime needs more address space than the limit";
 #endif
   struct Case {

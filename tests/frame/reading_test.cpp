@@ -176,7 +176,7 @@ TEST(Reading, AFileCutShortWhileReadEndsTheInputAtTheCut) {
 // line of memory run out; never an abort, and never a failure at a limit
 // above one that worked.
 TEST(Reading, RowtallyUnderAnyAddressSpaceLimitCountsOrSaysSo) {
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' runtime needs more address space than the limits";
 #endif
   TempDir dir;

@@ -102,7 +102,7 @@ TEST(SortLimits, AFileSizeLimitIsOneLineNamingARunFile) {
   }
 }
 
-#ifndef __SANITIZE_ADDRESS__
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // The peak measured is the larger of the program's own and the test
 // process's resident size when it started the program (a forked process
 // starts with its parent's pages): so the inputs are written to a file a
@@ -232,7 +232,8 @@ std::size_t threadsof(int pid) {
 }
 
 // Started on one processor, sort starts one worker, and the thread that
-// deletes run files: three threads in all.
+// deletes run files: three threads in all, and one more where the thread
+// sanitizer's runtime runs its own.
 TEST(SortLimits, TheWorkersAreAsManyAsTheProcessorsAllowed) {
   cpu_set_t saved, one;
   ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
@@ -249,7 +250,11 @@ TEST(SortLimits, TheWorkersAreAsManyAsTheProcessorsAllowed) {
   // The workers start before the first run is read; wait for a run file.
   for (int tries = 0; tries < 500 && entries(p.tmp.path()).size() < 2; ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+#ifdef __SANITIZE_THREAD__
+  EXPECT_EQ(threadsof(sort.pid), 4u);
+#else
   EXPECT_EQ(threadsof(sort.pid), 3u);
+#endif
   testsupport::Result r = testsupport::finish(sort);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out == bykey(input));

@@ -127,7 +127,7 @@ TEST(SortRunFiles, AReaderThatIsGoneEndsSortBySigpipeAndLeavesNothing) {
 // and 32. Descriptors 0 to 3 are the standard streams and the private
 // directory.
 TEST(SortRunFiles, ARunFileThatCannotBeHadIsNamedAndNothingIsLeft) {
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to report with";
 #endif
   struct Case {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "tests/unsqueeze/blackbox.h"
 
 namespace detamp_test {
@@ -11,6 +13,9 @@ namespace {
 
 using detamp::HeaderKind;
 using testsupport::TempDir;
+// The fixtures' links and modes are made with the calls that throw when
+// they fail, so that a fixture that could not be made fails its test.
+namespace fs = std::filesystem;
 
 const std::string REPORT = "Input - in.sq , Output - NOTES.TXT \n\n";
 
@@ -37,15 +42,15 @@ TEST(DetampExisting, WithoutReplaceNothingExistingIsTouched) {
       {"a read-only file",
        [](const TempDir& d) {
          d.write("NOTES.TXT", "mine");
-         chmod((d / "NOTES.TXT").c_str(), 0444);
+         fs::permissions(d / "NOTES.TXT", fs::perms(0444));
        }},
       {"a link to a file",
        [](const TempDir& d) {
          d.write("target", "mine");
-         symlink("target", (d / "NOTES.TXT").c_str());
+         fs::create_symlink("target", d / "NOTES.TXT");
        }},
-      {"a dangling link", [](const TempDir& d) { symlink("nowhere", (d / "NOTES.TXT").c_str()); }},
-      {"a device", [](const TempDir& d) { symlink("/dev/null", (d / "NOTES.TXT").c_str()); }},
+      {"a dangling link", [](const TempDir& d) { fs::create_symlink("nowhere", d / "NOTES.TXT"); }},
+      {"a device", [](const TempDir& d) { fs::create_symlink("/dev/null", d / "NOTES.TXT"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,7 +83,7 @@ TEST(DetampExisting, ReplaceWritesANewFileWithTheModeOfANewFile) {
       TempDir dir;
       dir.write("in.sq", plain_file("restored"));
       dir.write("NOTES.TXT", "old contents, longer than the new");
-      chmod((dir / "NOTES.TXT").c_str(), old_mode);
+      fs::permissions(dir / "NOTES.TXT", fs::perms(old_mode));
       auto r = detamp(dir, {"in.sq", option});
       EXPECT_EQ(r.err, BANNER + REPORT);
       EXPECT_EQ(r.status, 0);
@@ -103,7 +108,7 @@ TEST(DetampExisting, ReplaceSwapsALinkToAFileForTheRestoredFile) {
   TempDir dir;
   dir.write("in.sq", plain_file("restored"));
   dir.write("target", "mine");
-  symlink("target", (dir / "NOTES.TXT").c_str());
+  fs::create_symlink("target", dir / "NOTES.TXT");
   auto r = detamp(dir, {"in.sq", "/r"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "NOTES.TXT"));
@@ -114,7 +119,7 @@ TEST(DetampExisting, ReplaceSwapsALinkToAFileForTheRestoredFile) {
 TEST(DetampExisting, ReplaceWritesADeviceInPlaceEvenThroughALink) {
   TempDir dir;
   dir.write("in.sq", plain_file(text_sample()));
-  symlink("/dev/null", (dir / "NOTES.TXT").c_str());
+  fs::create_symlink("/dev/null", dir / "NOTES.TXT");
   auto r = detamp(dir, {"in.sq", "/r"});
   EXPECT_EQ(r.err, BANNER + REPORT);
   EXPECT_EQ(r.status, 0);
@@ -139,7 +144,7 @@ TEST(DetampExisting, WriteErrorsEndWithStatus1) {
       SCOPED_TRACE(testing::Message() << c.name << " to " << output);
       TempDir dir;
       dir.write("in.sq", plain_file(std::string(c.size, 'z')));
-      symlink("/dev/full", (dir / "full").c_str());
+      fs::create_symlink("/dev/full", dir / "full");
       auto r = detamp(dir, {"in.sq", output, "/r"});
       EXPECT_EQ(r.err, BANNER + "Input - in.sq , Output - " + output +
                            " , Original - NOTES.TXT \n\n" + c.message);
@@ -186,9 +191,9 @@ TEST(DetampSameFile, AnOutputThatIsTheInputIsRefusedBeforeWriting) {
       {"the same name", {"in.sq", "in.sq", "/r"}, nothing},
       {"the same name without /r", {"in.sq", "in.sq"}, nothing},
       {"a hard link", {"in.sq", "hard.sq", "/r"},
-       [](const TempDir& d) { link((d / "in.sq").c_str(), (d / "hard.sq").c_str()); }},
+       [](const TempDir& d) { fs::create_hard_link(d / "in.sq", d / "hard.sq"); }},
       {"a symbolic link", {"in.sq", "soft.sq", "/r"},
-       [](const TempDir& d) { symlink("in.sq", (d / "soft.sq").c_str()); }},
+       [](const TempDir& d) { fs::create_symlink("in.sq", d / "soft.sq"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

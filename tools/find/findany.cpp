@@ -20,14 +20,14 @@ std::size_t firstflag(std::uint64_t word) {
     return static_cast<std::size_t>(std::countl_zero(word)) / 8;
 }
 
-}  // namespace
-
 // A block of positions gets a flag byte each, all ones for one of the bytes,
 // in a loop the compiler turns into four compares and their ors per vector,
 // with no branch. The flags are then looked at eight at a time as words,
-// and the first flagged one is found from its word's bits.
-TOOLLIB_VECTORIZED const unsigned char* findany(const unsigned char* first,
-                                                const unsigned char* last, const AnyOf& bytes) {
+// and the first flagged one is found from its word's bits. Each instance is
+// this body built for its processors.
+[[gnu::always_inline]] inline const unsigned char* anyof(const unsigned char* first,
+                                                         const unsigned char* last,
+                                                         const AnyOf& bytes) {
   const unsigned char a = bytes[0], b = bytes[1], c = bytes[2], d = bytes[3];
   auto in = [&](unsigned char x) { return x == a || x == b || x == c || x == d; };
   const unsigned char* p = first;
@@ -46,6 +46,28 @@ TOOLLIB_VECTORIZED const unsigned char* findany(const unsigned char* first,
   }
   while (p != last && !in(*p)) ++p;
   return p;
+}
+
+}  // namespace
+
+const unsigned char* findany_portable(const unsigned char* first, const unsigned char* last,
+                                      const AnyOf& bytes) {
+  return anyof(first, last, bytes);
+}
+
+#if TOOLLIB_VECTORIZED
+TOOLLIB_AVX2 const unsigned char* findany_avx2(const unsigned char* first,
+                                               const unsigned char* last, const AnyOf& bytes) {
+  return anyof(first, last, bytes);
+}
+#endif
+
+const unsigned char* findany(const unsigned char* first, const unsigned char* last,
+                             const AnyOf& bytes) {
+#if TOOLLIB_VECTORIZED
+  if (toollib::hasavx2()) return findany_avx2(first, last, bytes);
+#endif
+  return findany_portable(first, last, bytes);
 }
 
 }  // namespace findtool

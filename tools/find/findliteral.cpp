@@ -13,8 +13,6 @@ constexpr std::size_t LANES = 16;  // positions a vector holds
 constexpr std::size_t WORD = sizeof(std::uint64_t);
 constexpr std::size_t AHEAD = 4096;  // bytes asked for ahead of the block under test
 
-}  // namespace
-
 // Candidates are the positions that hold the string's first byte and, at the
 // right distance, its last: two bytes rule out nearly every other position
 // of a text, where the first alone would stop at every common letter. A
@@ -22,9 +20,11 @@ constexpr std::size_t AHEAD = 4096;  // bytes asked for ahead of the block under
 // the flags are gathered in LANES lanes by or, in a loop the compiler turns
 // into two compares, an and and an or per vector, with no branch. Only a
 // block with a candidate is looked at again, its flags eight at a time as
-// words, and only the words that hold one byte by byte.
-TOOLLIB_VECTORIZED const unsigned char* findliteral(const unsigned char* first,
-                                                    const unsigned char* last, std::string_view s) {
+// words, and only the words that hold one byte by byte. Each instance is this
+// body built for its processors.
+[[gnu::always_inline]] inline const unsigned char* literal(const unsigned char* first,
+                                                           const unsigned char* last,
+                                                           std::string_view s) {
   const std::size_t n = s.size();
   if (static_cast<std::size_t>(last - first) < n) return last;
   const auto head = static_cast<unsigned char>(s.front());
@@ -41,7 +41,7 @@ TOOLLIB_VECTORIZED const unsigned char* findliteral(const unsigned char* first,
   };
   const unsigned char* p = first;
   for (; static_cast<std::size_t>(last - p) >= BLOCK + span; p += BLOCK) {
-    toollib::prefetch(p + AHEAD);
+    toollib::prefetch(p, AHEAD, last);
     unsigned char flag[BLOCK];
     unsigned char lane[LANES] = {};
     for (std::size_t k = 0; k < BLOCK; k += LANES)
@@ -65,6 +65,28 @@ TOOLLIB_VECTORIZED const unsigned char* findliteral(const unsigned char* first,
   for (; static_cast<std::size_t>(last - p) >= n; ++p)
     if (p[0] == head && rest(p)) return p;
   return last;
+}
+
+}  // namespace
+
+const unsigned char* findliteral_portable(const unsigned char* first, const unsigned char* last,
+                                          std::string_view s) {
+  return literal(first, last, s);
+}
+
+#if TOOLLIB_VECTORIZED
+TOOLLIB_AVX2 const unsigned char* findliteral_avx2(const unsigned char* first,
+                                                   const unsigned char* last, std::string_view s) {
+  return literal(first, last, s);
+}
+#endif
+
+const unsigned char* findliteral(const unsigned char* first, const unsigned char* last,
+                                 std::string_view s) {
+#if TOOLLIB_VECTORIZED
+  if (toollib::hasavx2()) return findliteral_avx2(first, last, s);
+#endif
+  return findliteral_portable(first, last, s);
 }
 
 }  // namespace findtool

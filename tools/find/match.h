@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "library/text.h"
+#include "library/utils.h"
 #include "tools/find/pattern.h"
 
 namespace findtool {
@@ -46,6 +47,17 @@ using AnyOf = std::array<unsigned char, 4>;
 // The first byte of [first, last) that is one of bytes, or last.
 const unsigned char* findany(const unsigned char* first, const unsigned char* last,
                              const AnyOf& bytes);
+// Their instances (see TOOLLIB_VECTORIZED in library/utils.h), for the tests.
+const unsigned char* findliteral_portable(const unsigned char* first, const unsigned char* last,
+                                          std::string_view s);
+const unsigned char* findany_portable(const unsigned char* first, const unsigned char* last,
+                                      const AnyOf& bytes);
+#if TOOLLIB_VECTORIZED
+const unsigned char* findliteral_avx2(const unsigned char* first, const unsigned char* last,
+                                      std::string_view s);
+const unsigned char* findany_avx2(const unsigned char* first, const unsigned char* last,
+                                  const AnyOf& bytes);
+#endif
 
 // Finds the lines that match a compiled pattern code.
 //
