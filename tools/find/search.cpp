@@ -55,24 +55,41 @@ struct Found {
 // Matches a piece finds before it waits for the lines before it.
 constexpr std::size_t EARLY = 64;
 
-// What a thread searches with, of its own.
+// What a thread searches with, of its own: all of it is made before the
+// thread starts, its cache's room taken.
 struct Searching {
-  explicit Searching(const Searcher& s) : searcher(s) { early.reserve(EARLY); }
+  Searching(const Searcher& s, std::size_t length) : searcher(s) {
+    searcher.reserve();
+    room.reserve(length);
+    early.reserve(EARLY);
+  }
   Searcher searcher;
   Room room;                 // a stretch read
   std::vector<Found> early;  // never more than EARLY
 };
+using Searchings = std::vector<std::unique_ptr<Searching>>;
 
-// A thread's own means of searching; nothing when there is no memory for
-// them, and the thread then does without.
-std::unique_ptr<Searching> own(const Searcher& searcher, std::size_t room) {
+// The means of searching of up to n threads, each with room for length
+// bytes read: as many as there is memory for. When it runs out, the last
+// one made is given back too, so that what the run allocates next has room.
+Searchings own(const Searcher& searcher, std::size_t length, std::size_t n) {
+  Searchings all;
   try {
-    auto s = std::make_unique<Searching>(searcher);
-    s->room.reserve(room);
-    return s;
+    all.reserve(n);
+    while (all.size() < n) all.push_back(std::make_unique<Searching>(searcher, length));
   } catch (const std::bad_alloc&) {
-    return nullptr;
+    if (!all.empty()) all.pop_back();
   }
+  return all;
+}
+
+// Runs work(s) on a thread for each of searchings, the calling thread's the
+// first; what a thread's searcher may still allocate is held for it while
+// the threads start.
+template <class Work>
+void onsearchings(Searchings& searchings, Work work) {
+  toollib::onthreads(static_cast<unsigned>(searchings.size()), Searcher::entryroom(),
+                     [&](unsigned k) { work(*searchings[k]); });
 }
 
 // Counts the lines [first, last) of piece p for the relay, then searches
@@ -169,14 +186,14 @@ void searchstretches(const Searcher& proto, const Stretches& st, unsigned thread
   } catch (const std::bad_alloc&) {
     return;  // no room for the pieces: the file is searched alone
   }
+  Searchings searchings = own(proto, Room::ALIGN + st.length + LINE_READ, threads);
+  if (searchings.size() < 2) return;  // nor for more than one searcher
   Relay& relay = *made;
   relay.last(stretches - 1);
-  toollib::onthreads(threads, [&](unsigned) {
-    std::unique_ptr<Searching> s = own(proto, Room::ALIGN + st.length + LINE_READ);
-    if (!s) return;  // one searcher fewer
+  onsearchings(searchings, [&](Searching& s) {
     while (std::unique_ptr<Piece> p = relay.start()) {
       try {
-        searchstretch(st, *s, relay, *p);
+        searchstretch(st, s, relay, *p);
         relay.finish(std::move(p));
       } catch (...) {
         relay.fail(std::move(p), std::current_exception());
@@ -208,18 +225,20 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
   bool more = fillblock(first, pieces.block);
   // Every thread searches with a copy of the searcher, made while none
   // searches with it.
-  std::unique_ptr<Searching> reader;
+  Searchings searchings;
   std::unique_ptr<Relay> made;
-  try {
-    if (more) {
-      reader = std::make_unique<Searching>(searcher);
+  if (more) {
+    try {
       made = std::make_unique<Relay>(threads + 2, pieces.held, 2 * pieces.block);
+    } catch (const std::bad_alloc&) {
     }
-  } catch (const std::bad_alloc&) {
+    if (made) searchings = own(searcher, 0, threads);
   }
-  if (!made) {
+  if (searchings.size() < 2) {
     // Too small for threads, or no room for them: the block is searched
     // here, and the rest of the input after it.
+    searchings.clear();
+    made.reset();
     putmatches(searcher, first.data(), first.data() + first.size(), n);
     return;
   }
@@ -232,13 +251,13 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
       relay.fail(std::move(p), std::current_exception());
     }
   };
-  toollib::onthreads(threads, [&](unsigned k) {
-    if (k != 0) {
-      if (std::unique_ptr<Searching> s = own(searcher, 0))
-        while (std::unique_ptr<Piece> p = relay.take()) search(*s, std::move(p));
+  Searching& reader = *searchings[0];
+  onsearchings(searchings, [&](Searching& s) {
+    if (&s != &reader) {
+      while (std::unique_ptr<Piece> p = relay.take()) search(s, std::move(p));
       return;
     }
-    auto help = [&](std::unique_ptr<Piece> p) { search(*reader, std::move(p)); };
+    auto help = [&](std::unique_ptr<Piece> p) { search(reader, std::move(p)); };
     std::unique_ptr<Piece> p;
     try {
       p = relay.start();
