@@ -98,14 +98,18 @@ TEST(Search, OnSeveralThreadsWritesWhatOneWrites) {
     unsigned threads;
     std::size_t length;  // of a stretch and of a block
     std::size_t held;
+    std::size_t window;  // pieces searched ahead (never fewer than the relay has)
   };
   std::vector<Reading> setups;
   for (bool regular : {true, false})
-    for (Split s : {Split{2, 1, 1}, Split{3, 2, 12}, Split{7, 5, 1024}, Split{3, 1, 1024},
-                    Split{2, 5, 1}})
+    for (Split s : {Split{2, 1, 1, 1}, Split{3, 2, 12, 4}, Split{7, 5, 1024, 4096},
+                    Split{3, 1, 1024, 3}, Split{2, 5, 1, 4096}})
       setups.push_back({.regular = regular,
                         .threads = s.threads,
-                        .pieces = {.stretch = s.length, .block = s.length, .held = s.held}});
+                        .pieces = {.stretch = s.length,
+                                   .block = s.length,
+                                   .held = s.held,
+                                   .window = s.window}});
   for (int round = 0; round < 16; ++round) {
     std::string text = randomtext(rng);
     for (const std::string& pat : patterns) {
@@ -114,7 +118,8 @@ TEST(Search, OnSeveralThreadsWritesWhatOneWrites) {
         SCOPED_TRACE(testing::Message()
                      << "pattern " << pat << ", text of " << text.size() << " bytes, "
                      << (s.regular ? "regular, " : "pipe, ") << s.threads << " threads, pieces of "
-                     << s.pieces.stretch << ", room " << s.pieces.held);
+                     << s.pieces.stretch << ", room " << s.pieces.held << ", window "
+                     << s.pieces.window);
         EXPECT_EQ(run(pat, text, s), want) << testing::PrintToString(text);
       }
     }

@@ -29,8 +29,13 @@ void Room::append(const unsigned char* first, const unsigned char* last) {
   size_ += n;
 }
 
-Relay::Relay(std::size_t pieces, std::size_t held, std::size_t input)
-    : ring_(pieces), counts_(pieces, -1), bases_(pieces), held_(held), queue_(pieces) {
+Relay::Relay(std::size_t pieces, std::size_t window, std::size_t held, std::size_t input)
+    : ring_(std::max(window, pieces)),
+      counts_(ring_.size(), -1),
+      bases_(ring_.size()),
+      helped_(ring_.size(), 0),
+      held_(held),
+      queue_(pieces) {
   spare_.reserve(pieces);
   for (std::size_t k = 0; k < pieces; ++k) {
     auto p = std::make_unique<Piece>();
@@ -44,7 +49,7 @@ std::unique_ptr<Piece> Relay::start(const std::function<void(std::unique_ptr<Pie
   Lock lock(mutex_);
   for (;;) {
     if (next_ >= stop_) return nullptr;
-    if (!spare_.empty()) break;
+    if (!spare_.empty() && next_ - turn_ < ring_.size()) break;
     if (help && count_ != 0) {
       std::unique_ptr<Piece> p = std::move(queue_[head_]);
       head_ = (head_ + 1) % queue_.size();
@@ -80,21 +85,44 @@ bool Relay::write(Put put) {
 
 void Relay::counted(const Piece& p) {
   Lock lock(mutex_);
-  counts_[slot(p.k)] = p.lines;
+  record(p.k, p.lines);
+}
+
+// Piece k holds lines lines; the bases that are known now are set. Called
+// with the lock held. A piece already counted (its base found, or its
+// count waiting for the pieces before it) keeps its count: a piece is
+// counted at most twice, by its searcher and by a helper, alike.
+void Relay::record(std::uint64_t k, std::int64_t lines) {
+  if (k < based_ || counts_[slot(k)] >= 0) return;
+  counts_[slot(k)] = lines;
   std::uint64_t before = based_;
   for (; based_ < next_ && counts_[slot(based_)] >= 0; ++based_) {
     bases_[slot(based_)] = nextbase_;
     nextbase_ += std::exchange(counts_[slot(based_)], -1);
+    helped_[slot(based_)] = 0;
   }
   if (based_ != before) ordered();
 }
 
-bool Relay::based(Piece& p) {
+bool Relay::based(Piece& p, const Counter& count) {
   Lock lock(mutex_);
-  ++waiting_;
-  ordered_.wait(lock, [&] { return based_ > p.k || p.k >= stop_; });
-  --waiting_;
-  if (p.k >= stop_) return false;
+  for (;;) {
+    if (p.k >= stop_) return false;
+    if (based_ > p.k) break;
+    std::uint64_t j = based_;
+    while (j < p.k && (counts_[slot(j)] >= 0 || helped_[slot(j)])) ++j;
+    if (count && j < p.k) {
+      helped_[slot(j)] = 1;
+      lock.unlock();
+      std::int64_t lines = count(j);
+      lock.lock();
+      if (lines >= 0) record(j, lines);
+      continue;
+    }
+    ++waiting_;
+    ordered_.wait(lock);
+    --waiting_;
+  }
   p.base = bases_[slot(p.k)];
   return true;
 }
@@ -132,9 +160,19 @@ void Relay::finish(std::unique_ptr<Piece> p) {
     return;
   }
   if (p->writing) {
-    written(std::move(p));
+    written(p->lines, p->after);
+    recycle(std::move(p));
   } else {
-    ring_[slot(p->k)] = std::move(p);
+    Done& d = ring_[slot(p->k)];
+    d.done = true;
+    d.lines = p->lines;
+    d.after = p->after;
+    // A piece without matches to write is spare at once: only its place
+    // in the order waits for the pieces before it.
+    if (p->held.empty())
+      recycle(std::move(p));
+    else
+      d.piece = std::move(p);
     if (writing_) return;  // the writer will come to it
     writing_ = true;
   }
@@ -143,26 +181,29 @@ void Relay::finish(std::unique_ptr<Piece> p) {
 
 // Writes the pieces searched before their turn that are next in order.
 void Relay::drain(Lock& lock) {
-  while (turn_ < stop_ && ring_[slot(turn_)]) {
-    std::unique_ptr<Piece> p = std::move(ring_[slot(turn_)]);
-    lock.unlock();
-    bool whole = writeheld(*p);
-    lock.lock();
-    if (!whole) {
+  while (turn_ < stop_ && ring_[slot(turn_)].done) {
+    Done& d = ring_[slot(turn_)];
+    d.done = false;
+    if (std::unique_ptr<Piece> p = std::move(d.piece)) {
+      lock.unlock();
+      bool whole = writeheld(*p);
+      lock.lock();
       recycle(std::move(p));
-      break;
+      if (!whole) break;
     }
-    written(std::move(p));
+    written(d.lines, d.after);
   }
   writing_ = false;
   ordered();
 }
 
-void Relay::written(std::unique_ptr<Piece> p) {
-  lines_ += p->lines;
-  after_ = std::max(after_, p->after);
+// The piece at the turn is written: the turn moves on, and with it the
+// window of pieces that may be started.
+void Relay::written(std::int64_t lines, std::uint64_t after) {
+  lines_ += lines;
+  after_ = std::max(after_, after);
   ++turn_;
-  recycle(std::move(p));
+  spared_.notify_one();
 }
 
 void Relay::recycle(std::unique_ptr<Piece> p) {

@@ -63,19 +63,25 @@ class Relay {
  public:
   // All pieces and their rooms for matches (and input, when a reader hands
   // the pieces over) are made here, so that the threads take no memory but
-  // their own.
-  Relay(std::size_t pieces, std::size_t held, std::size_t input = 0);
+  // their own. No piece is started more than window places after the first
+  // not yet written.
+  Relay(std::size_t pieces, std::size_t window, std::size_t held, std::size_t input = 0);
 
   // The next piece, numbered in the order asked for; nullptr once no more
   // are wanted. While all pieces are under way, help is given the pieces
   // handed over, one at a time, to search (when it is set).
   std::unique_ptr<Piece> start(const std::function<void(std::unique_ptr<Piece>)>& help = {});
-  // Piece p holds p.lines lines.
+  // The lines of piece k, when the calling thread can count them for the
+  // thread that searches it; -1 when it cannot.
+  using Counter = std::function<std::int64_t(std::uint64_t)>;
+  // Piece p holds p.lines lines (unless a helper counted them first: they
+  // are the same).
   void counted(const Piece& p);
   // Waits until the lines before piece p are known and sets p.base to
   // them; false when p is no longer wanted (a piece before it was the last,
-  // or failed).
-  bool based(Piece& p);
+  // or failed). While it waits, it counts (with count, when set) the pieces
+  // before p not yet counted that no other thread counts.
+  bool based(Piece& p, const Counter& count = {});
   // Writes or keeps matching line [first, last), number n, of piece p, once
   // p is based; false when p is no longer wanted.
   bool put(Piece& p, std::int64_t n, const unsigned char* first, const unsigned char* last);
@@ -101,10 +107,19 @@ class Relay {
 
  private:
   using Lock = std::unique_lock<std::mutex>;
+  // A piece searched before its turn: its lines and where they end, and the
+  // piece itself while it holds matches to write.
+  struct Done {
+    bool done = false;
+    std::int64_t lines = 0;
+    std::uint64_t after = 0;
+    std::unique_ptr<Piece> piece;
+  };
   // Where piece k's entries lie in ring_, counts_ and bases_.
   std::size_t slot(std::uint64_t k) const { return static_cast<std::size_t>(k % ring_.size()); }
   void drain(Lock& lock);
-  void written(std::unique_ptr<Piece> p);
+  void record(std::uint64_t k, std::int64_t lines);
+  void written(std::int64_t lines, std::uint64_t after);
   void recycle(std::unique_ptr<Piece> p);
   void stop(std::uint64_t k);
   void ordered();
@@ -113,15 +128,16 @@ class Relay {
   bool write(Put put);
 
   std::mutex mutex_;
-  std::condition_variable spared_;   // a piece is spare, or none is wanted any more
+  std::condition_variable spared_;   // a piece is spare, the turn has moved, or none is wanted
   std::condition_variable handed_;   // a piece is handed over, or none will be
   std::condition_variable ordered_;  // a base is known, the turn has moved, or a piece is unwanted
   int waiting_ = 0;                  // threads waiting for ordered_
-  std::vector<std::unique_ptr<Piece>> ring_;  // pieces searched before their turn, at k % size
+  std::vector<Done> ring_;  // pieces searched before their turn, at k % window
   // The lines of the pieces counted ahead of the first whose base is not
   // known (-1 for one not counted yet), and the bases found, at k % size.
   std::vector<std::int64_t> counts_;
   std::vector<std::int64_t> bases_;
+  std::vector<char> helped_;   // a waiting thread counts the piece, or could not
   std::uint64_t based_ = 0;    // pieces whose base is known
   std::int64_t nextbase_ = 0;  // the base of the next of them
   std::vector<std::unique_ptr<Piece>> spare_;

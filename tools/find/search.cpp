@@ -58,25 +58,28 @@ constexpr std::size_t EARLY = 64;
 // What a thread searches with, of its own: all of it is made before the
 // thread starts, its cache's room taken.
 struct Searching {
-  Searching(const Searcher& s, std::size_t length) : searcher(s) {
+  Searching(const Searcher& s, std::size_t length, std::size_t counting) : searcher(s) {
     searcher.reserve();
     room.reserve(length);
+    scratch.reserve(counting);
     early.reserve(EARLY);
   }
   Searcher searcher;
   Room room;                 // a stretch read
+  Room scratch;              // another's stretch read to count its lines
   std::vector<Found> early;  // never more than EARLY
 };
 using Searchings = std::vector<std::unique_ptr<Searching>>;
 
 // The means of searching of up to n threads, each with room for length
-// bytes read: as many as there is memory for. When it runs out, the last
+// bytes read and counting bytes counted: as many as there is memory for. When it runs out, the last
 // one made is given back too, so that what the run allocates next has room.
-Searchings own(const Searcher& searcher, std::size_t length, std::size_t n) {
+Searchings own(const Searcher& searcher, std::size_t length, std::size_t counting,
+               std::size_t n) {
   Searchings all;
   try {
     all.reserve(n);
-    while (all.size() < n) all.push_back(std::make_unique<Searching>(searcher, length));
+    while (all.size() < n) all.push_back(std::make_unique<Searching>(searcher, length, counting));
   } catch (const std::bad_alloc&) {
     if (!all.empty()) all.pop_back();
   }
@@ -95,15 +98,16 @@ void onsearchings(Searchings& searchings, Work work) {
 // Counts the lines [first, last) of piece p for the relay, then searches
 // them. The first matches are kept aside until the lines before the piece
 // are known, which by then they almost always are; a piece without matches
-// need not know them.
+// need not know them; while a piece waits for them, its thread counts the
+// pieces before it whose threads are held up (with count, when set).
 void searchpiece(Searching& s, Relay& relay, Piece& p, const unsigned char* first,
-                 const unsigned char* last) {
+                 const unsigned char* last, const Relay::Counter& count = {}) {
   p.lines = toollib::lineends({first, last});
   relay.counted(p);
   s.early.clear();
   bool based = false;
   auto numbered = [&] {
-    if (!relay.based(p)) return false;
+    if (!relay.based(p, count)) return false;
     based = true;
     for (const Found& f : s.early)
       if (!relay.put(p, p.base + f.n, f.start, f.end)) return false;
@@ -134,6 +138,36 @@ struct Stretches {
 
   std::uint64_t count() const { return (end - begin + length - 1) / length; }
 };
+
+// Bytes a helper reads at a time to count a stretch's lines.
+constexpr std::size_t COUNT_READ = 1 << 14;
+
+// The lines of stretch k as searchstretch counts them, read into scratch
+// (COUNT_READ bytes); -1 when they cannot be told apart from the bytes
+// before the stretch's end: for the last stretch, and where the file ends
+// early or a read fails. They are the lines that start in its bytes: one at
+// its first byte for the first stretch, and one after each line end from
+// the byte before it to the byte before its last. Each of them ends, as
+// the line end at or after that last byte shows.
+std::int64_t countstretch(const Stretches& st, unsigned char* scratch, std::uint64_t k) {
+  if (k + 1 >= st.count()) return -1;
+  const std::uint64_t a = st.begin + k * st.length;
+  const std::uint64_t b = a + st.length;
+  std::int64_t lines = k == 0 ? 1 : 0;
+  try {
+    for (std::uint64_t at = k == 0 ? a : a - 1; at < b - 1;) {
+      auto want = static_cast<std::size_t>(std::min<std::uint64_t>(b - 1 - at, COUNT_READ));
+      if (readfully(st.file, at, scratch, want) != want) return -1;
+      lines += toollib::lineends({scratch, want});
+      at += want;
+    }
+    std::size_t got = readfully(st.file, b - 1, scratch, COUNT_READ);
+    if (std::memchr(scratch, NEWLINE, got) == nullptr) return -1;
+  } catch (...) {
+    return -1;  // the stretch's own searcher meets the failure, in its turn
+  }
+  return lines;
+}
 
 // Reads stretch p.k into room and searches its lines. Where the file ends
 // (earlier than it claimed, when it was cut meanwhile) the stretch is the
@@ -171,7 +205,20 @@ void searchstretch(const Stretches& st, Searching& s, Relay& relay, Piece& p) {
   const unsigned char* first = data + start;
   const unsigned char* last = lastlineend(first, data + size);
   if (first != last) p.after = from + static_cast<std::uint64_t>(last - data);
-  searchpiece(s, relay, p, first, last);
+  searchpiece(s, relay, p, first, last, [&](std::uint64_t k) {
+    return countstretch(st, s.scratch.data(), k);
+  });
+}
+
+// Bytes the pieces of a regular file's search may hold for their matches.
+constexpr std::size_t HELD_ROOM = 8 << 20;
+
+// Pieces for threads threads searching stretches: enough for each thread
+// to search several ahead while a piece before theirs waits for its thread
+// (which a busy machine has lent to another program), as far as HELD_ROOM
+// allows, and two for each whatever it allows.
+std::size_t stretchpieces(unsigned threads, std::size_t held) {
+  return std::max<std::size_t>(2 * threads, std::min<std::size_t>(8 * threads, HELD_ROOM / held));
 }
 
 // Searches the stretches on up to threads threads, and leaves standard
@@ -182,11 +229,11 @@ void searchstretches(const Searcher& proto, const Stretches& st, unsigned thread
   threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, stretches));
   std::unique_ptr<Relay> made;
   try {
-    made = std::make_unique<Relay>(2 * threads, pieces.held);
+    made = std::make_unique<Relay>(stretchpieces(threads, pieces.held), pieces.window, pieces.held);
   } catch (const std::bad_alloc&) {
     return;  // no room for the pieces: the file is searched alone
   }
-  Searchings searchings = own(proto, Room::ALIGN + st.length + LINE_READ, threads);
+  Searchings searchings = own(proto, Room::ALIGN + st.length + LINE_READ, COUNT_READ, threads);
   if (searchings.size() < 2) return;  // nor for more than one searcher
   Relay& relay = *made;
   relay.last(stretches - 1);
@@ -229,10 +276,10 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
   std::unique_ptr<Relay> made;
   if (more) {
     try {
-      made = std::make_unique<Relay>(threads + 2, pieces.held, 2 * pieces.block);
+      made = std::make_unique<Relay>(threads + 2, pieces.window, pieces.held, 2 * pieces.block);
     } catch (const std::bad_alloc&) {
     }
-    if (made) searchings = own(searcher, 0, threads);
+    if (made) searchings = own(searcher, 0, 0, threads);
   }
   if (searchings.size() < 2) {
     // Too small for threads, or no room for them: the block is searched
