@@ -48,17 +48,52 @@ struct Piece {
   bool writing = false;     // it has its turn and writes its lines itself
 };
 
-// Hands out the pieces and writes their matches in order. Each piece tells
-// its lines as soon as it has them, so that the lines before a piece are
-// known by the time its searcher has found matches to number; the searcher
-// then numbers and writes out its matches itself. A piece searched before
-// its turn keeps them until the pieces before it are written; one whose
-// matches fill its room waits for its turn and writes the rest itself.
-// There are only so many pieces, each with a bounded room: a thread that
-// wants one while all are under way waits, and memory stays bounded.
-// Whoever writes is the only thread to write, so standard output is used by
-// one thread at a time. Each kind of waiting has its own condition, and a
-// thread is woken only for what it waits for.
+// Hands out the pieces and writes their matches in order. Its jobs, all
+// under one mutex: it numbers the pieces as they are started (start), finds
+// the lines before each from the lines each holds (counted, based), keeps
+// the matches of a piece searched before its turn and writes them in turn
+// (put, finish), queues the pieces a reader hands over (hand, take, close),
+// and stops the search at the first failure (fail, last).
+//
+// Each piece tells its lines as soon as it has them, so that the lines
+// before a piece are known by the time its searcher has found matches to
+// number; the searcher then numbers and writes out its matches itself. A
+// piece searched before its turn keeps them until the pieces before it are
+// written; one whose matches fill its room waits for its turn and writes the
+// rest itself. There are only so many pieces, each with a bounded room, and
+// none is started more than a window ahead of the turn: a thread that wants
+// one while none may start waits, and memory stays bounded. A piece that
+// keeps nothing to write is spare again as soon as it is searched.
+//
+// Standard output is written by one thread at a time, the one that has the
+// turn (writing_); the turn is handed over under the mutex, which orders one
+// writer's writes before the next one's.
+//
+// Why it cannot deadlock. The mutex is the only lock, and it is never held
+// while a thread writes, reads, searches or counts. A thread waits for one
+// of four things, each of which some other thread brings about without
+// waiting for the waiter:
+// - start: a spare piece within the window. Every piece not spare is being
+//   searched, queued to be, or waits in the ring for its turn; the turn
+//   moves as soon as the piece at the turn is searched (below), which makes
+//   the window move and, for the pieces written, spare ones.
+// - based: the lines of the pieces before its own. Each of them was started
+//   before it and is counted first thing by its searcher, before any wait
+//   (a queued one is taken before the waiter's, which was queued after it);
+//   a waiting thread counts those it can itself meanwhile.
+// - put: its own turn, with no one else writing. The piece at the turn
+//   waits for nothing but a writer, and a writer waits for nothing: so the
+//   piece at the turn is always searched and written, and the turn comes to
+//   every piece in order.
+// - take: a piece handed over, or the close that the reader always calls,
+//   even when it fails; while the reader waits for a spare piece it
+//   searches those queued itself, so none waits on threads that never
+//   started.
+// Every wait thus waits on a piece of a lower number, or on a thread that
+// does not wait, and no chain of waits can close on itself. A stop (a
+// failure, or the last piece found) wakes every waiter, and every wait ends
+// at it. Each kind of waiting has its own condition, and a thread is woken
+// only for what it waits for.
 class Relay {
  public:
   // All pieces and their rooms for matches (and input, when a reader hands
