@@ -71,6 +71,9 @@ void sweep(const Numbers& numbers, const testsupport::TempDir& dir, int cpus) {
 }
 
 TEST(FindLimits, MoreAddressSpaceNeverFailsWhereLessWorked) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtime needs more address space than the limits";
+#endif
   const Numbers numbers(1000000);  // 6.9 MB: dozens of pieces for the threads
   testsupport::TempDir dir;
   dir.write("f", numbers.text);

@@ -17,6 +17,7 @@
 #include "tests/support/fakehost.h"
 #include "tools/find/match.h"
 #include "tools/find/pattern.h"
+#include "tools/find/relay.h"
 #include "tools/find/search.h"
 
 namespace {
@@ -218,6 +219,61 @@ TEST(Search, AFailedWriteEndsItAsOnOneThread) {
     EXPECT_EQ(run("a", text, {.regular = regular, .pieces = {.stretch = 1, .block = 1, .held = 1},
                               .fullout = true}),
               want);
+}
+
+// A piece at the turn whose thread is held up is taken over by a thread that
+// wants to start one and may not: that thread writes the piece's matches as
+// it finds them, and the pieces after it that are searched; the piece's own
+// thread, when it goes on, finds its piece superseded and writes nothing.
+// Played out on one thread, in the order the threads would act.
+void takeover() {
+  using findtool::Piece;
+  findtool::Relay relay(2, 2, 1);  // a room of 1: every match waits for its turn
+  auto put = [&](Piece& p, std::int64_t n, const std::string& line) {
+    auto bytes = reinterpret_cast<const unsigned char*>(line.data());
+    return relay.put(p, n, bytes, bytes + line.size());
+  };
+  std::unique_ptr<Piece> p0 = relay.start();
+  std::unique_ptr<Piece> p1 = relay.start();
+  p1->lines = 2;
+  relay.counted(*p1);  // the lines of piece 0 are not known yet
+  Piece own;
+  int taken = 0;
+  std::unique_ptr<Piece> p2 = relay.start({}, &own, [&](Piece& q) {
+    ++taken;
+    EXPECT_EQ(q.k, 0u);
+    q.lines = 3;
+    relay.counted(q);
+    EXPECT_TRUE(relay.based(q));
+    EXPECT_TRUE(put(q, q.base + 2, "taken\n"));
+    // Piece 0's own thread goes on meanwhile: its count changes nothing,
+    // its match is not wanted, and its piece is spare again.
+    p0->lines = 3;
+    relay.counted(*p0);
+    EXPECT_TRUE(relay.based(*p0));
+    EXPECT_FALSE(put(*p0, p0->base + 2, "dropped\n"));
+    relay.finish(std::move(p0));
+  });
+  EXPECT_EQ(taken, 1);
+  ASSERT_NE(p2, nullptr);
+  EXPECT_EQ(p2->k, 2u);
+  ASSERT_TRUE(relay.based(*p1));
+  EXPECT_EQ(p1->base, 3);
+  EXPECT_TRUE(put(*p1, p1->base + 1, "one\n"));
+  relay.finish(std::move(p1));
+  p2->lines = 1;
+  relay.counted(*p2);
+  relay.last(2);
+  relay.finish(std::move(p2));
+  EXPECT_EQ(relay.start(), nullptr);
+  EXPECT_EQ(relay.lines(), 6);
+}
+
+TEST(Relay, APieceTakenOverIsWrittenOnceByTheThreadThatTookIt) {
+  testsupport::FakeHost h;
+  h.program = "find";
+  EXPECT_EQ(toollib::run_filter(h, takeover), 0);
+  EXPECT_EQ(h.out, "  2:taken\n  4:one\n");
 }
 
 }  // namespace

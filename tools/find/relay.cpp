@@ -45,7 +45,7 @@ Relay::Relay(std::size_t pieces, std::size_t window, std::size_t held, std::size
   }
 }
 
-std::unique_ptr<Piece> Relay::start(const std::function<void(std::unique_ptr<Piece>)>& help) {
+std::unique_ptr<Piece> Relay::start(const Help& help, Piece* own, const Again& again) {
   Lock lock(mutex_);
   for (;;) {
     if (next_ >= stop_) return nullptr;
@@ -59,12 +59,53 @@ std::unique_ptr<Piece> Relay::start(const std::function<void(std::unique_ptr<Pie
       lock.lock();
       continue;
     }
+    if (again && turn_ < next_ && turn_ < stop_ && !writing_ && again_ != turn_ &&
+        !ring_[slot(turn_)].done) {
+      searchagain(lock, *own, again);
+      continue;
+    }
     spared_.wait(lock);
   }
   std::unique_ptr<Piece> p = std::move(spare_.back());
   spare_.pop_back();
   p->k = next_++;
   return p;
+}
+
+// Takes over the piece at the turn: the calling thread has the turn while it
+// searches the piece again in own and writes its matches as it finds them,
+// and then writes the pieces after it that are searched. The piece's own
+// thread, once it goes on, finds it superseded, and its work is dropped.
+// Called with the lock held.
+void Relay::searchagain(Lock& lock, Piece& own, const Again& again) {
+  again_ = turn_;
+  writing_ = true;
+  own.k = turn_;
+  own.held.clear();
+  own.lines = 0;
+  own.base = 0;
+  own.after = 0;
+  own.writing = true;
+  lock.unlock();
+  std::exception_ptr failed;
+  try {
+    again(own);
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  lock.lock();
+  if (failed && own.k < failedat_) {
+    failure_ = failed;
+    failedat_ = own.k;
+    stop(own.k);
+  }
+  if (own.k >= stop_) {
+    writing_ = false;
+    ordered();
+    return;
+  }
+  written(own.lines, own.after);
+  drain(lock);
 }
 
 // A failed write stops the search there: no piece from the writer's on is
@@ -139,9 +180,10 @@ bool Relay::put(Piece& p, std::int64_t n, const unsigned char* first, const unsi
     }
     Lock lock(mutex_);
     ++waiting_;
-    ordered_.wait(lock, [&] { return (turn_ == p.k && !writing_) || p.k >= stop_; });
+    ordered_.wait(lock,
+                  [&] { return (turn_ == p.k && !writing_) || p.k >= stop_ || superseded(p.k); });
     --waiting_;
-    if (p.k >= stop_) return false;
+    if (p.k >= stop_ || superseded(p.k)) return false;
     writing_ = p.writing = true;
     lock.unlock();
     if (!writeheld(p)) return false;
@@ -151,7 +193,7 @@ bool Relay::put(Piece& p, std::int64_t n, const unsigned char* first, const unsi
 
 void Relay::finish(std::unique_ptr<Piece> p) {
   Lock lock(mutex_);
-  if (p->k >= stop_) {
+  if (p->k >= stop_ || superseded(p->k)) {
     if (p->writing) {
       writing_ = false;
       ordered();
@@ -238,6 +280,10 @@ void Relay::last(std::uint64_t k) {
 
 void Relay::fail(std::unique_ptr<Piece> p, std::exception_ptr e) {
   Lock lock(mutex_);
+  if (p && superseded(p->k)) {  // the thread that searched it again answers for it
+    recycle(std::move(p));
+    return;
+  }
   std::uint64_t k = p ? p->k : next_;
   if (k < failedat_) {
     failure_ = e;

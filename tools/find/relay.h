@@ -81,10 +81,14 @@ struct Piece {
 //   before it and is counted first thing by its searcher, before any wait
 //   (a queued one is taken before the waiter's, which was queued after it);
 //   a waiting thread counts those it can itself meanwhile.
-// - put: its own turn, with no one else writing. The piece at the turn
-//   waits for nothing but a writer, and a writer waits for nothing: so the
-//   piece at the turn is always searched and written, and the turn comes to
-//   every piece in order.
+// - put: its own turn, with no one else writing, or its piece superseded.
+//   The piece at the turn waits for nothing but a writer, and a writer
+//   waits for nothing: so the piece at the turn is always searched and
+//   written, and the turn comes to every piece in order. A thread that
+//   takes over the piece at the turn (start) has the turn and is the
+//   writer: it counts the piece itself, every piece before it is written,
+//   so it waits for nothing either; the piece's own thread then waits for
+//   nothing more, as its piece is superseded.
 // - take: a piece handed over, or the close that the reader always calls,
 //   even when it fails; while the reader waits for a spare piece it
 //   searches those queued itself, so none waits on threads that never
@@ -103,9 +107,16 @@ class Relay {
   Relay(std::size_t pieces, std::size_t window, std::size_t held, std::size_t input = 0);
 
   // The next piece, numbered in the order asked for; nullptr once no more
-  // are wanted. While all pieces are under way, help is given the pieces
-  // handed over, one at a time, to search (when it is set).
-  std::unique_ptr<Piece> start(const std::function<void(std::unique_ptr<Piece>)>& help = {});
+  // are wanted. While none may start, help is given the pieces handed
+  // over, one at a time, to search (when it is set); and when the piece at
+  // the turn is still being searched and no one writes, the calling thread
+  // takes the turn and searches that piece again itself with again (when
+  // it is set), in own: its thread may be held up for long, and searching
+  // a stretch again costs less than waiting for it.
+  using Help = std::function<void(std::unique_ptr<Piece>)>;
+  using Again = std::function<void(Piece&)>;
+  std::unique_ptr<Piece> start(const Help& help = {}, Piece* own = nullptr,
+                               const Again& again = {});
   // The lines of piece k, when the calling thread can count them for the
   // thread that searches it; -1 when it cannot.
   using Counter = std::function<std::int64_t(std::uint64_t)>;
@@ -154,6 +165,8 @@ class Relay {
   std::size_t slot(std::uint64_t k) const { return static_cast<std::size_t>(k % ring_.size()); }
   void drain(Lock& lock);
   void record(std::uint64_t k, std::int64_t lines);
+  bool superseded(std::uint64_t k) const { return k < turn_ || k == again_; }
+  void searchagain(Lock& lock, Piece& own, const Again& again);
   void written(std::int64_t lines, std::uint64_t after);
   void recycle(std::unique_ptr<Piece> p);
   void stop(std::uint64_t k);
@@ -186,6 +199,7 @@ class Relay {
   std::uint64_t turn_ = 0;           // the piece to be written next
   std::uint64_t stop_ = UINT64_MAX;  // the first piece not wanted
   bool writing_ = false;             // a thread writes
+  std::uint64_t again_ = UINT64_MAX;  // the piece at the turn, taken over by another thread
   std::int64_t lines_ = 0;           // lines of the pieces written
   std::uint64_t after_ = 0;
   std::exception_ptr failure_;

@@ -67,6 +67,7 @@ struct Searching {
   Searcher searcher;
   Room room;                 // a stretch read
   Room scratch;              // another's stretch read to count its lines
+  Piece again;               // another's stretch searched again, without room of its own
   std::vector<Found> early;  // never more than EARLY
 };
 using Searchings = std::vector<std::unique_ptr<Searching>>;
@@ -238,7 +239,8 @@ void searchstretches(const Searcher& proto, const Stretches& st, unsigned thread
   Relay& relay = *made;
   relay.last(stretches - 1);
   onsearchings(searchings, [&](Searching& s) {
-    while (std::unique_ptr<Piece> p = relay.start()) {
+    auto again = [&](Piece& q) { searchstretch(st, s, relay, q); };
+    while (std::unique_ptr<Piece> p = relay.start({}, &s.again, again)) {
       try {
         searchstretch(st, s, relay, *p);
         relay.finish(std::move(p));
