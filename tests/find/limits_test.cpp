@@ -78,7 +78,8 @@ TEST(FindLimits, MoreAddressSpaceNeverFailsWhereLessWorked) {
   testsupport::TempDir dir;
   dir.write("f", numbers.text);
   for (int cpus : {2, 0}) {
-    SCOPED_TRACE(testing::Message() << "on " << (cpus ? std::to_string(cpus) : "all") << " processors");
+    SCOPED_TRACE(testing::Message() << "on " << (cpus ? std::to_string(cpus) : "all")
+                                    << " processors");
     sweep(numbers, dir, cpus);
   }
 }

@@ -73,8 +73,9 @@ struct Searching {
 using Searchings = std::vector<std::unique_ptr<Searching>>;
 
 // The means of searching of up to n threads, each with room for length
-// bytes read and counting bytes counted: as many as there is memory for. When it runs out, the last
-// one made is given back too, so that what the run allocates next has room.
+// bytes read and counting bytes counted: as many as there is memory for.
+// When it runs out, the last one made is given back too, so that what the
+// run allocates next has room.
 Searchings own(const Searcher& searcher, std::size_t length, std::size_t counting,
                std::size_t n) {
   Searchings all;
