@@ -1,6 +1,7 @@
 #include "tools/find/relay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -9,6 +10,13 @@
 #include "tools/find/search.h"
 
 namespace findtool {
+
+namespace {
+// How long the turn stays at a piece before a thread that may start none
+// takes the piece over: longer than a piece's search, shorter than the time
+// the system lends a processor to another program.
+constexpr std::chrono::microseconds HELD_UP{1000};
+}  // namespace
 
 unsigned char* Room::reserve(std::size_t n) {
   if (n > room_) {
@@ -59,9 +67,12 @@ std::unique_ptr<Piece> Relay::start(const Help& help, Piece* own, const Again& a
       lock.lock();
       continue;
     }
-    if (again && turn_ < next_ && turn_ < stop_ && !writing_ && again_ != turn_ &&
-        !ring_[slot(turn_)].done) {
-      searchagain(lock, *own, again);
+    if (again && heldup()) {
+      // The turn moves every few microseconds while its thread runs: only
+      // a turn that has not moved for HELD_UP is taken over.
+      const std::uint64_t turn = turn_;
+      if (spared_.wait_for(lock, HELD_UP) == std::cv_status::timeout && turn_ == turn && heldup())
+        searchagain(lock, *own, again);
       continue;
     }
     spared_.wait(lock);
@@ -70,6 +81,12 @@ std::unique_ptr<Piece> Relay::start(const Help& help, Piece* own, const Again& a
   spare_.pop_back();
   p->k = next_++;
   return p;
+}
+
+// The piece at the turn is still being searched, by a thread that writes
+// nothing yet, and no other has taken it over. Called with the lock held.
+bool Relay::heldup() const {
+  return turn_ < next_ && turn_ < stop_ && !writing_ && again_ != turn_ && !ring_[slot(turn_)].done;
 }
 
 // Takes over the piece at the turn: the calling thread has the turn while it

@@ -109,10 +109,10 @@ class Relay {
   // The next piece, numbered in the order asked for; nullptr once no more
   // are wanted. While none may start, help is given the pieces handed
   // over, one at a time, to search (when it is set); and when the piece at
-  // the turn is still being searched and no one writes, the calling thread
-  // takes the turn and searches that piece again itself with again (when
-  // it is set), in own: its thread may be held up for long, and searching
-  // a stretch again costs less than waiting for it.
+  // the turn has been searched for long by a thread that writes nothing, the
+  // calling thread takes the turn and searches that piece again itself with
+  // again (when it is set), in own: that thread may be held up for long,
+  // and searching a stretch again costs less than waiting for it.
   using Help = std::function<void(std::unique_ptr<Piece>)>;
   using Again = std::function<void(Piece&)>;
   std::unique_ptr<Piece> start(const Help& help = {}, Piece* own = nullptr,
@@ -166,6 +166,7 @@ class Relay {
   void drain(Lock& lock);
   void record(std::uint64_t k, std::int64_t lines);
   bool superseded(std::uint64_t k) const { return k < turn_ || k == again_; }
+  bool heldup() const;
   void searchagain(Lock& lock, Piece& own, const Again& again);
   void written(std::int64_t lines, std::uint64_t after);
   void recycle(std::unique_ptr<Piece> p);
