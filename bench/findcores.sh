@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark, not a test: find against ripgrep (rg -n --no-heading; Debian
-# package ripgrep) on one large file, side by side in one run, in four ways:
+# package ripgrep) and, when it is installed, ugrep (ugrep -n; Debian package
+# ugrep) on one large file, side by side in one run, in four ways:
 # on every processor the run may use, both limited to one processor
 # (taskset -c 0) and to two (taskset -c 0,1), and reading a pipe (cat
 # text | ...). The texts are the 100 MB text of find.sh and the ten million
@@ -25,6 +26,8 @@ other=${2:+$(cd "$2" && pwd)}
 reps=${BENCH_REPS:-5}
 needs "$bindir/find" ${other:+"$other/find"}
 command -v rg >/dev/null 2>&1 || { echo "findcores.sh: rg is needed (apt-get install ripgrep)" >&2; exit 1; }
+have_ugrep=false
+if command -v ugrep >/dev/null 2>&1; then have_ugrep=true; fi
 [ -x /usr/bin/time ] || { echo "findcores.sh: /usr/bin/time is needed for the memory figures" >&2; exit 1; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -58,7 +61,9 @@ catpipe() { cat "$1" | cat >/dev/null; }
 printf '%s, %d repetitions, median wall time in s; rg: %s\n' "$(load)" "$reps" \
   "$(rg --version | sed -n 1p)"
 printf 'bin: %s%s\n\n' "$bindir" "${other:+; before: $other}"
-printf '%-6s %-7s %-5s %8s %8s %8s %7s %7s %9s\n' text case way ours before rg /rg goal 'peak KB'
+if ! $have_ugrep; then echo 'ugrep: not installed (apt-get install ugrep), its column is left out'; fi
+printf '%-6s %-7s %-5s %8s %8s %8s %8s %7s %7s %9s\n' text case way ours before rg ugrep /rg goal \
+  'peak KB'
 status=0
 for name in ${BENCH_TEXTS:-100mb 10m}; do
   case $name in
@@ -89,18 +94,21 @@ for name in ${BENCH_TEXTS:-100mb 10m}; do
         echo "findcores.sh: $name $case $way: find and rg print different lines" >&2
         status=1
       fi
-      o=() b=() r=()
+      o=() b=() r=() u=()
       # One repetition of each command at a time, so that a change in the
       # machine's load falls on all of them alike.
       for ((k = 0; k < reps; k++)); do
         o+=("$(elapsed run "$way" "$text" "$bindir/find" "$ours")")
         if [ -n "$other" ]; then b+=("$(elapsed run "$way" "$text" "$other/find" "$ours")"); fi
         r+=("$(elapsed run "$way" "$text" rg -n --no-heading -e "$theirs")")
+        if $have_ugrep; then u+=("$(elapsed run "$way" "$text" ugrep -n -e "$theirs")"); fi
       done
       om=$(median_of "${o[@]}")
       bm=-
       if [ -n "$other" ]; then bm=$(printf '%.3f' "$(median_of "${b[@]}")"); fi
       rm_=$(median_of "${r[@]}")
+      um=-
+      if $have_ugrep; then um=$(printf '%.3f' "$(median_of "${u[@]}")"); fi
       case $way in
       all) if [ "$name" = 100mb ]; then goal=$g100all; else goal=$g10all; fi ;;
       one) goal=$gone ;;
@@ -114,8 +122,8 @@ for name in ${BENCH_TEXTS:-100mb 10m}; do
           cat "$out/time.txt"
         )
       fi
-      printf '%-6s %-7s %-5s %8.3f %8s %8.3f %7s %7s %9s\n' "$name" "$case" "$way" "$om" "$bm" \
-        "$rm_" "$(ratio "$om" "$rm_")" "<= $goal" "$peak"
+      printf '%-6s %-7s %-5s %8.3f %8s %8.3f %8s %7s %7s %9s\n' "$name" "$case" "$way" "$om" "$bm" \
+        "$rm_" "$um" "$(ratio "$om" "$rm_")" "<= $goal" "$peak"
     done
   done <<'CASES'
 literal|xyzzy|xyzzy|0.45 0.3 1.0 0.8 0.4

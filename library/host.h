@@ -141,11 +141,13 @@ Host& host();
 void usehost(Host& h);
 
 // Runs work(k) for every k below n: work(0) on the calling thread, each
-// other on a thread of its own. The work of a thread the system refuses (for
+// other on a thread of its own, started by the rule in host/onthreads.cpp:
+// the cleanup signals kept from it, and room bytes held for each thread
+// (the calling one's first) while the threads start, for what a thread may
+// still allocate once working. The work of a thread the system refuses (for
 // want of memory or of threads) is done by the calling thread after its own.
-// Returns once all is done, rethrowing what the lowest k threw. The threads
-// take the calling thread's signal mask.
-void onthreads(unsigned n, const std::function<void(unsigned)>& work);
+// Returns once all is done, rethrowing what the lowest k threw.
+void onthreads(unsigned n, std::size_t room, const std::function<void(unsigned)>& work);
 
 // The real host: the program's arguments, the process's standard streams,
 // POSIX files and the current directory. A standard stream the program was

@@ -1,4 +1,10 @@
+// onthreads, and with it the rule every thread of the tools starts by.
+#include <malloc.h>
+
+#include <atomic>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -8,10 +14,40 @@
 
 namespace toollib {
 
-// The room for the threads is taken first, so that nothing but a refused
-// thread can stop the loop while others run; the work of a refused thread,
-// and of those after it, is left to the calling thread.
-void onthreads(unsigned n, const std::function<void(unsigned)>& work) {
+namespace {
+
+// A thread's first allocation would otherwise reserve an arena of its own,
+// tens of megabytes of address space: under a limit on it that either fails
+// (and every later allocation of the thread with it) or takes the room the
+// other threads were promised. The threads share the one arena instead;
+// they allocate little once started, so there is next to no contention.
+void onearena() {
+#ifdef M_ARENA_MAX
+  static std::once_flag once;
+  std::call_once(once, [] { ::mallopt(M_ARENA_MAX, 1); });
+#endif
+}
+
+}  // namespace
+
+// How a thread is started, for every tool:
+//
+// - Its signal mask keeps the cleanup signals away. A thread starts with its
+//   creator's mask, so the calling thread blocks them while it starts the
+//   threads and lets them in again once all are made: they are taken, and the
+//   cleanup done, by the calling thread alone, even when one comes while a
+//   thread is still starting.
+// - Its room is taken before it starts. What a thread needs of its own is
+//   made by the caller beforehand; room bytes more, for what it may still
+//   allocate while it works, are held for the calling thread and then for
+//   each thread before it is started, and all given back once every thread
+//   is made. A thread therefore starts only where its stack fits beside the
+//   room of every thread, so that a larger limit on memory never makes a run
+//   fail that a smaller one lets work: a thread the system refuses (for want
+//   of memory or of threads) is one thread fewer, its work done by the
+//   calling thread after its own. The threads wait until the room is given
+//   back before they begin.
+void onthreads(unsigned n, std::size_t room, const std::function<void(unsigned)>& work) {
   std::vector<std::exception_ptr> failures(n);
   auto run = [&](unsigned k) {
     try {
@@ -20,12 +56,29 @@ void onthreads(unsigned n, const std::function<void(unsigned)>& work) {
       failures[k] = std::current_exception();
     }
   };
+  std::atomic<bool> go = false;
   std::vector<std::thread> threads;
-  try {
-    threads.reserve(n > 0 ? n - 1 : 0);
-    for (unsigned k = 1; k < n; ++k) threads.emplace_back([&run, k] { run(k); });
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
+  if (n > 1) {
+    onearena();
+    host().blocksignals(true);
+    try {
+      std::vector<std::unique_ptr<char[]>> held;
+      threads.reserve(n - 1);
+      held.reserve(n);
+      held.push_back(std::unique_ptr<char[]>(new char[room]));
+      for (unsigned k = 1; k < n; ++k) {
+        held.push_back(std::unique_ptr<char[]>(new char[room]));
+        threads.emplace_back([&run, &go, k] {
+          go.wait(false);
+          run(k);
+        });
+      }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    host().blocksignals(false);
+    go = true;
+    go.notify_all();
   }
   if (n > 0) run(0);
   for (auto k = static_cast<unsigned>(threads.size()) + 1; k < n; ++k) run(k);

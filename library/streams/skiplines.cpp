@@ -50,8 +50,8 @@ std::vector<detail::Block> takeblocks(std::size_t n) {
 
 // The stretch is cut into equal shares, one for each block that could be had,
 // the calling thread's among them. Each thread's block is taken before it is
-// started, so that a thread, once made, needs no memory: where memory is
-// short there are fewer threads, and with no block at all getrun reads the
+// started, so that a thread, once made, needs no memory (it holds no room
+// of onthreads'): where memory is short there are fewer threads, and with no block at all getrun reads the
 // whole file. The file's offset moves only once every share is counted, so
 // that when the file turns out shorter than its size, getrun reads the whole
 // rest as if nothing had been tried; it moves to where the size ended, less
@@ -69,22 +69,11 @@ std::int64_t skiplines(int fd) {
   if (shares == 0) return 0;
   std::vector<std::int64_t> counts(shares, 0);
   std::atomic<bool> cut = false;
-  // The threads are made with the cleanup signals kept away, so that the
-  // calling thread alone takes them; it lets them in again as soon as they
-  // are made, before counting its own share.
-  host().blocksignals(true);
-  try {
-    onthreads(static_cast<unsigned>(shares), [&](unsigned k) {
-      if (k == 0) host().blocksignals(false);
-      std::uint64_t from = begin + (end - begin) * k / shares;
-      std::uint64_t to = begin + (end - begin) * (k + 1) / shares;
-      if (!countstretch(regular, blocks[k].get(), from, to, counts[k])) cut = true;
-    });
-  } catch (...) {
-    host().blocksignals(false);
-    throw;
-  }
-  host().blocksignals(false);
+  onthreads(static_cast<unsigned>(shares), 0, [&](unsigned k) {
+    std::uint64_t from = begin + (end - begin) * k / shares;
+    std::uint64_t to = begin + (end - begin) * (k + 1) / shares;
+    if (!countstretch(regular, blocks[k].get(), from, to, counts[k])) cut = true;
+  });
   if (cut) return 0;
 
   regular.seek(end);

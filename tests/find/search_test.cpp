@@ -17,6 +17,7 @@
 #include "tests/support/fakehost.h"
 #include "tools/find/match.h"
 #include "tools/find/pattern.h"
+#include "tools/find/relay.h"
 #include "tools/find/search.h"
 
 namespace {
@@ -98,14 +99,18 @@ TEST(Search, OnSeveralThreadsWritesWhatOneWrites) {
     unsigned threads;
     std::size_t length;  // of a stretch and of a block
     std::size_t held;
+    std::size_t window;  // pieces searched ahead (never fewer than the relay has)
   };
   std::vector<Reading> setups;
   for (bool regular : {true, false})
-    for (Split s : {Split{2, 1, 1}, Split{3, 2, 12}, Split{7, 5, 1024}, Split{3, 1, 1024},
-                    Split{2, 5, 1}})
+    for (Split s : {Split{2, 1, 1, 1}, Split{3, 2, 12, 4}, Split{7, 5, 1024, 4096},
+                    Split{3, 1, 1024, 3}, Split{2, 5, 1, 4096}})
       setups.push_back({.regular = regular,
                         .threads = s.threads,
-                        .pieces = {.stretch = s.length, .block = s.length, .held = s.held}});
+                        .pieces = {.stretch = s.length,
+                                   .block = s.length,
+                                   .held = s.held,
+                                   .window = s.window}});
   for (int round = 0; round < 16; ++round) {
     std::string text = randomtext(rng);
     for (const std::string& pat : patterns) {
@@ -114,7 +119,8 @@ TEST(Search, OnSeveralThreadsWritesWhatOneWrites) {
         SCOPED_TRACE(testing::Message()
                      << "pattern " << pat << ", text of " << text.size() << " bytes, "
                      << (s.regular ? "regular, " : "pipe, ") << s.threads << " threads, pieces of "
-                     << s.pieces.stretch << ", room " << s.pieces.held);
+                     << s.pieces.stretch << ", room " << s.pieces.held << ", window "
+                     << s.pieces.window);
         EXPECT_EQ(run(pat, text, s), want) << testing::PrintToString(text);
       }
     }
@@ -213,6 +219,61 @@ TEST(Search, AFailedWriteEndsItAsOnOneThread) {
     EXPECT_EQ(run("a", text, {.regular = regular, .pieces = {.stretch = 1, .block = 1, .held = 1},
                               .fullout = true}),
               want);
+}
+
+// A piece at the turn whose thread is held up is taken over by a thread that
+// wants to start one and may not: that thread writes the piece's matches as
+// it finds them, and the pieces after it that are searched; the piece's own
+// thread, when it goes on, finds its piece superseded and writes nothing.
+// Played out on one thread, in the order the threads would act.
+void takeover() {
+  using findtool::Piece;
+  findtool::Relay relay(2, 2, 1);  // a room of 1: every match waits for its turn
+  auto put = [&](Piece& p, std::int64_t n, const std::string& line) {
+    auto bytes = reinterpret_cast<const unsigned char*>(line.data());
+    return relay.put(p, n, bytes, bytes + line.size());
+  };
+  std::unique_ptr<Piece> p0 = relay.start();
+  std::unique_ptr<Piece> p1 = relay.start();
+  p1->lines = 2;
+  relay.counted(*p1);  // the lines of piece 0 are not known yet
+  Piece own;
+  int taken = 0;
+  std::unique_ptr<Piece> p2 = relay.start({}, &own, [&](Piece& q) {
+    ++taken;
+    EXPECT_EQ(q.k, 0u);
+    q.lines = 3;
+    relay.counted(q);
+    EXPECT_TRUE(relay.based(q));
+    EXPECT_TRUE(put(q, q.base + 2, "taken\n"));
+    // Piece 0's own thread goes on meanwhile: its count changes nothing,
+    // its match is not wanted, and its piece is spare again.
+    p0->lines = 3;
+    relay.counted(*p0);
+    EXPECT_TRUE(relay.based(*p0));
+    EXPECT_FALSE(put(*p0, p0->base + 2, "dropped\n"));
+    relay.finish(std::move(p0));
+  });
+  EXPECT_EQ(taken, 1);
+  ASSERT_NE(p2, nullptr);
+  EXPECT_EQ(p2->k, 2u);
+  ASSERT_TRUE(relay.based(*p1));
+  EXPECT_EQ(p1->base, 3);
+  EXPECT_TRUE(put(*p1, p1->base + 1, "one\n"));
+  relay.finish(std::move(p1));
+  p2->lines = 1;
+  relay.counted(*p2);
+  relay.last(2);
+  relay.finish(std::move(p2));
+  EXPECT_EQ(relay.start(), nullptr);
+  EXPECT_EQ(relay.lines(), 6);
+}
+
+TEST(Relay, APieceTakenOverIsWrittenOnceByTheThreadThatTookIt) {
+  testsupport::FakeHost h;
+  h.program = "find";
+  EXPECT_EQ(toollib::run_filter(h, takeover), 0);
+  EXPECT_EQ(h.out, "  2:taken\n  4:one\n");
 }
 
 }  // namespace

@@ -81,6 +81,10 @@ class Searcher {
   // True when lines are found about as fast as memory is read: the code is
   // a string alone, or is decided from each line's last characters.
   bool quick() const { return pureliteral_ || byend_; }
+  // Takes the room of a full cache at once, so that searching later
+  // allocates no more than entryroom() bytes.
+  void reserve();
+  static constexpr std::size_t entryroom() { return MAX_STATES * (sizeof(Set) + 64); }
 
  private:
   using Set = std::bitset<PAT_CAPACITY>;           // elements 0..count-1, then "matched"

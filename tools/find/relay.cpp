@@ -1,6 +1,7 @@
 #include "tools/find/relay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -9,6 +10,13 @@
 #include "tools/find/search.h"
 
 namespace findtool {
+
+namespace {
+// How long the turn stays at a piece before a thread that may start none
+// takes the piece over: longer than a piece's search, shorter than the time
+// the system lends a processor to another program.
+constexpr std::chrono::microseconds HELD_UP{1000};
+}  // namespace
 
 unsigned char* Room::reserve(std::size_t n) {
   if (n > room_) {
@@ -29,8 +37,13 @@ void Room::append(const unsigned char* first, const unsigned char* last) {
   size_ += n;
 }
 
-Relay::Relay(std::size_t pieces, std::size_t held, std::size_t input)
-    : ring_(pieces), counts_(pieces, -1), bases_(pieces), held_(held), queue_(pieces) {
+Relay::Relay(std::size_t pieces, std::size_t window, std::size_t held, std::size_t input)
+    : ring_(std::max(window, pieces)),
+      counts_(ring_.size(), -1),
+      bases_(ring_.size()),
+      helped_(ring_.size(), 0),
+      held_(held),
+      queue_(pieces) {
   spare_.reserve(pieces);
   for (std::size_t k = 0; k < pieces; ++k) {
     auto p = std::make_unique<Piece>();
@@ -40,11 +53,11 @@ Relay::Relay(std::size_t pieces, std::size_t held, std::size_t input)
   }
 }
 
-std::unique_ptr<Piece> Relay::start(const std::function<void(std::unique_ptr<Piece>)>& help) {
+std::unique_ptr<Piece> Relay::start(const Help& help, Piece* own, const Again& again) {
   Lock lock(mutex_);
   for (;;) {
     if (next_ >= stop_) return nullptr;
-    if (!spare_.empty()) break;
+    if (!spare_.empty() && next_ - turn_ < ring_.size()) break;
     if (help && count_ != 0) {
       std::unique_ptr<Piece> p = std::move(queue_[head_]);
       head_ = (head_ + 1) % queue_.size();
@@ -54,12 +67,62 @@ std::unique_ptr<Piece> Relay::start(const std::function<void(std::unique_ptr<Pie
       lock.lock();
       continue;
     }
+    if (again && heldup()) {
+      // The turn moves every few microseconds while its thread runs: only
+      // a turn that has not moved for HELD_UP is taken over.
+      const std::uint64_t turn = turn_;
+      if (spared_.wait_for(lock, HELD_UP) == std::cv_status::timeout && turn_ == turn && heldup())
+        searchagain(lock, *own, again);
+      continue;
+    }
     spared_.wait(lock);
   }
   std::unique_ptr<Piece> p = std::move(spare_.back());
   spare_.pop_back();
   p->k = next_++;
   return p;
+}
+
+// The piece at the turn is still being searched, by a thread that writes
+// nothing yet, and no other has taken it over. Called with the lock held.
+bool Relay::heldup() const {
+  return turn_ < next_ && turn_ < stop_ && !writing_ && again_ != turn_ && !ring_[slot(turn_)].done;
+}
+
+// Takes over the piece at the turn: the calling thread has the turn while it
+// searches the piece again in own and writes its matches as it finds them,
+// and then writes the pieces after it that are searched. The piece's own
+// thread, once it goes on, finds it superseded, and its work is dropped.
+// Called with the lock held.
+void Relay::searchagain(Lock& lock, Piece& own, const Again& again) {
+  again_ = turn_;
+  writing_ = true;
+  own.k = turn_;
+  own.held.clear();
+  own.lines = 0;
+  own.base = 0;
+  own.after = 0;
+  own.writing = true;
+  lock.unlock();
+  std::exception_ptr failed;
+  try {
+    again(own);
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  lock.lock();
+  if (failed && own.k < failedat_) {
+    failure_ = failed;
+    failedat_ = own.k;
+    stop(own.k);
+  }
+  if (own.k >= stop_) {
+    writing_ = false;
+    ordered();
+    return;
+  }
+  written(own.lines, own.after);
+  drain(lock);
 }
 
 // A failed write stops the search there: no piece from the writer's on is
@@ -80,21 +143,44 @@ bool Relay::write(Put put) {
 
 void Relay::counted(const Piece& p) {
   Lock lock(mutex_);
-  counts_[slot(p.k)] = p.lines;
+  record(p.k, p.lines);
+}
+
+// Piece k holds lines lines; the bases that are known now are set. Called
+// with the lock held. A piece already counted (its base found, or its
+// count waiting for the pieces before it) keeps its count: a piece is
+// counted at most twice, by its searcher and by a helper, alike.
+void Relay::record(std::uint64_t k, std::int64_t lines) {
+  if (k < based_ || counts_[slot(k)] >= 0) return;
+  counts_[slot(k)] = lines;
   std::uint64_t before = based_;
   for (; based_ < next_ && counts_[slot(based_)] >= 0; ++based_) {
     bases_[slot(based_)] = nextbase_;
     nextbase_ += std::exchange(counts_[slot(based_)], -1);
+    helped_[slot(based_)] = 0;
   }
   if (based_ != before) ordered();
 }
 
-bool Relay::based(Piece& p) {
+bool Relay::based(Piece& p, const Counter& count) {
   Lock lock(mutex_);
-  ++waiting_;
-  ordered_.wait(lock, [&] { return based_ > p.k || p.k >= stop_; });
-  --waiting_;
-  if (p.k >= stop_) return false;
+  for (;;) {
+    if (p.k >= stop_) return false;
+    if (based_ > p.k) break;
+    std::uint64_t j = based_;
+    while (j < p.k && (counts_[slot(j)] >= 0 || helped_[slot(j)])) ++j;
+    if (count && j < p.k) {
+      helped_[slot(j)] = 1;
+      lock.unlock();
+      std::int64_t lines = count(j);
+      lock.lock();
+      if (lines >= 0) record(j, lines);
+      continue;
+    }
+    ++waiting_;
+    ordered_.wait(lock);
+    --waiting_;
+  }
   p.base = bases_[slot(p.k)];
   return true;
 }
@@ -111,9 +197,10 @@ bool Relay::put(Piece& p, std::int64_t n, const unsigned char* first, const unsi
     }
     Lock lock(mutex_);
     ++waiting_;
-    ordered_.wait(lock, [&] { return (turn_ == p.k && !writing_) || p.k >= stop_; });
+    ordered_.wait(lock,
+                  [&] { return (turn_ == p.k && !writing_) || p.k >= stop_ || superseded(p.k); });
     --waiting_;
-    if (p.k >= stop_) return false;
+    if (p.k >= stop_ || superseded(p.k)) return false;
     writing_ = p.writing = true;
     lock.unlock();
     if (!writeheld(p)) return false;
@@ -123,7 +210,7 @@ bool Relay::put(Piece& p, std::int64_t n, const unsigned char* first, const unsi
 
 void Relay::finish(std::unique_ptr<Piece> p) {
   Lock lock(mutex_);
-  if (p->k >= stop_) {
+  if (p->k >= stop_ || superseded(p->k)) {
     if (p->writing) {
       writing_ = false;
       ordered();
@@ -132,9 +219,19 @@ void Relay::finish(std::unique_ptr<Piece> p) {
     return;
   }
   if (p->writing) {
-    written(std::move(p));
+    written(p->lines, p->after);
+    recycle(std::move(p));
   } else {
-    ring_[slot(p->k)] = std::move(p);
+    Done& d = ring_[slot(p->k)];
+    d.done = true;
+    d.lines = p->lines;
+    d.after = p->after;
+    // A piece without matches to write is spare at once: only its place
+    // in the order waits for the pieces before it.
+    if (p->held.empty())
+      recycle(std::move(p));
+    else
+      d.piece = std::move(p);
     if (writing_) return;  // the writer will come to it
     writing_ = true;
   }
@@ -143,26 +240,29 @@ void Relay::finish(std::unique_ptr<Piece> p) {
 
 // Writes the pieces searched before their turn that are next in order.
 void Relay::drain(Lock& lock) {
-  while (turn_ < stop_ && ring_[slot(turn_)]) {
-    std::unique_ptr<Piece> p = std::move(ring_[slot(turn_)]);
-    lock.unlock();
-    bool whole = writeheld(*p);
-    lock.lock();
-    if (!whole) {
+  while (turn_ < stop_ && ring_[slot(turn_)].done) {
+    Done& d = ring_[slot(turn_)];
+    d.done = false;
+    if (std::unique_ptr<Piece> p = std::move(d.piece)) {
+      lock.unlock();
+      bool whole = writeheld(*p);
+      lock.lock();
       recycle(std::move(p));
-      break;
+      if (!whole) break;
     }
-    written(std::move(p));
+    written(d.lines, d.after);
   }
   writing_ = false;
   ordered();
 }
 
-void Relay::written(std::unique_ptr<Piece> p) {
-  lines_ += p->lines;
-  after_ = std::max(after_, p->after);
+// The piece at the turn is written: the turn moves on, and with it the
+// window of pieces that may be started.
+void Relay::written(std::int64_t lines, std::uint64_t after) {
+  lines_ += lines;
+  after_ = std::max(after_, after);
   ++turn_;
-  recycle(std::move(p));
+  spared_.notify_one();
 }
 
 void Relay::recycle(std::unique_ptr<Piece> p) {
@@ -197,6 +297,10 @@ void Relay::last(std::uint64_t k) {
 
 void Relay::fail(std::unique_ptr<Piece> p, std::exception_ptr e) {
   Lock lock(mutex_);
+  if (p && superseded(p->k)) {  // the thread that searched it again answers for it
+    recycle(std::move(p));
+    return;
+  }
   std::uint64_t k = p ? p->k : next_;
   if (k < failedat_) {
     failure_ = e;

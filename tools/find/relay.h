@@ -48,34 +48,86 @@ struct Piece {
   bool writing = false;     // it has its turn and writes its lines itself
 };
 
-// Hands out the pieces and writes their matches in order. Each piece tells
-// its lines as soon as it has them, so that the lines before a piece are
-// known by the time its searcher has found matches to number; the searcher
-// then numbers and writes out its matches itself. A piece searched before
-// its turn keeps them until the pieces before it are written; one whose
-// matches fill its room waits for its turn and writes the rest itself.
-// There are only so many pieces, each with a bounded room: a thread that
-// wants one while all are under way waits, and memory stays bounded.
-// Whoever writes is the only thread to write, so standard output is used by
-// one thread at a time. Each kind of waiting has its own condition, and a
-// thread is woken only for what it waits for.
+// Hands out the pieces and writes their matches in order. Its jobs, all
+// under one mutex: it numbers the pieces as they are started (start), finds
+// the lines before each from the lines each holds (counted, based), keeps
+// the matches of a piece searched before its turn and writes them in turn
+// (put, finish), queues the pieces a reader hands over (hand, take, close),
+// and stops the search at the first failure (fail, last).
+//
+// Each piece tells its lines as soon as it has them, so that the lines
+// before a piece are known by the time its searcher has found matches to
+// number; the searcher then numbers and writes out its matches itself. A
+// piece searched before its turn keeps them until the pieces before it are
+// written; one whose matches fill its room waits for its turn and writes the
+// rest itself. There are only so many pieces, each with a bounded room, and
+// none is started more than a window ahead of the turn: a thread that wants
+// one while none may start waits, and memory stays bounded. A piece that
+// keeps nothing to write is spare again as soon as it is searched.
+//
+// Standard output is written by one thread at a time, the one that has the
+// turn (writing_); the turn is handed over under the mutex, which orders one
+// writer's writes before the next one's.
+//
+// Why it cannot deadlock. The mutex is the only lock, and it is never held
+// while a thread writes, reads, searches or counts. A thread waits for one
+// of four things, each of which some other thread brings about without
+// waiting for the waiter:
+// - start: a spare piece within the window. Every piece not spare is being
+//   searched, queued to be, or waits in the ring for its turn; the turn
+//   moves as soon as the piece at the turn is searched (below), which makes
+//   the window move and, for the pieces written, spare ones.
+// - based: the lines of the pieces before its own. Each of them was started
+//   before it and is counted first thing by its searcher, before any wait
+//   (a queued one is taken before the waiter's, which was queued after it);
+//   a waiting thread counts those it can itself meanwhile.
+// - put: its own turn, with no one else writing, or its piece superseded.
+//   The piece at the turn waits for nothing but a writer, and a writer
+//   waits for nothing: so the piece at the turn is always searched and
+//   written, and the turn comes to every piece in order. A thread that
+//   takes over the piece at the turn (start) has the turn and is the
+//   writer: it counts the piece itself, every piece before it is written,
+//   so it waits for nothing either; the piece's own thread then waits for
+//   nothing more, as its piece is superseded.
+// - take: a piece handed over, or the close that the reader always calls,
+//   even when it fails; while the reader waits for a spare piece it
+//   searches those queued itself, so none waits on threads that never
+//   started.
+// Every wait thus waits on a piece of a lower number, or on a thread that
+// does not wait, and no chain of waits can close on itself. A stop (a
+// failure, or the last piece found) wakes every waiter, and every wait ends
+// at it. Each kind of waiting has its own condition, and a thread is woken
+// only for what it waits for.
 class Relay {
  public:
   // All pieces and their rooms for matches (and input, when a reader hands
   // the pieces over) are made here, so that the threads take no memory but
-  // their own.
-  Relay(std::size_t pieces, std::size_t held, std::size_t input = 0);
+  // their own. No piece is started more than window places after the first
+  // not yet written.
+  Relay(std::size_t pieces, std::size_t window, std::size_t held, std::size_t input = 0);
 
   // The next piece, numbered in the order asked for; nullptr once no more
-  // are wanted. While all pieces are under way, help is given the pieces
-  // handed over, one at a time, to search (when it is set).
-  std::unique_ptr<Piece> start(const std::function<void(std::unique_ptr<Piece>)>& help = {});
-  // Piece p holds p.lines lines.
+  // are wanted. While none may start, help is given the pieces handed
+  // over, one at a time, to search (when it is set); and when the piece at
+  // the turn has been searched for long by a thread that writes nothing, the
+  // calling thread takes the turn and searches that piece again itself with
+  // again (when it is set), in own: that thread may be held up for long,
+  // and searching a stretch again costs less than waiting for it.
+  using Help = std::function<void(std::unique_ptr<Piece>)>;
+  using Again = std::function<void(Piece&)>;
+  std::unique_ptr<Piece> start(const Help& help = {}, Piece* own = nullptr,
+                               const Again& again = {});
+  // The lines of piece k, when the calling thread can count them for the
+  // thread that searches it; -1 when it cannot.
+  using Counter = std::function<std::int64_t(std::uint64_t)>;
+  // Piece p holds p.lines lines (unless a helper counted them first: they
+  // are the same).
   void counted(const Piece& p);
   // Waits until the lines before piece p are known and sets p.base to
   // them; false when p is no longer wanted (a piece before it was the last,
-  // or failed).
-  bool based(Piece& p);
+  // or failed). While it waits, it counts (with count, when set) the pieces
+  // before p not yet counted that no other thread counts.
+  bool based(Piece& p, const Counter& count = {});
   // Writes or keeps matching line [first, last), number n, of piece p, once
   // p is based; false when p is no longer wanted.
   bool put(Piece& p, std::int64_t n, const unsigned char* first, const unsigned char* last);
@@ -101,10 +153,22 @@ class Relay {
 
  private:
   using Lock = std::unique_lock<std::mutex>;
+  // A piece searched before its turn: its lines and where they end, and the
+  // piece itself while it holds matches to write.
+  struct Done {
+    bool done = false;
+    std::int64_t lines = 0;
+    std::uint64_t after = 0;
+    std::unique_ptr<Piece> piece;
+  };
   // Where piece k's entries lie in ring_, counts_ and bases_.
   std::size_t slot(std::uint64_t k) const { return static_cast<std::size_t>(k % ring_.size()); }
   void drain(Lock& lock);
-  void written(std::unique_ptr<Piece> p);
+  void record(std::uint64_t k, std::int64_t lines);
+  bool superseded(std::uint64_t k) const { return k < turn_ || k == again_; }
+  bool heldup() const;
+  void searchagain(Lock& lock, Piece& own, const Again& again);
+  void written(std::int64_t lines, std::uint64_t after);
   void recycle(std::unique_ptr<Piece> p);
   void stop(std::uint64_t k);
   void ordered();
@@ -113,15 +177,16 @@ class Relay {
   bool write(Put put);
 
   std::mutex mutex_;
-  std::condition_variable spared_;   // a piece is spare, or none is wanted any more
+  std::condition_variable spared_;   // a piece is spare, the turn has moved, or none is wanted
   std::condition_variable handed_;   // a piece is handed over, or none will be
   std::condition_variable ordered_;  // a base is known, the turn has moved, or a piece is unwanted
   int waiting_ = 0;                  // threads waiting for ordered_
-  std::vector<std::unique_ptr<Piece>> ring_;  // pieces searched before their turn, at k % size
+  std::vector<Done> ring_;  // pieces searched before their turn, at k % window
   // The lines of the pieces counted ahead of the first whose base is not
   // known (-1 for one not counted yet), and the bases found, at k % size.
   std::vector<std::int64_t> counts_;
   std::vector<std::int64_t> bases_;
+  std::vector<char> helped_;   // a waiting thread counts the piece, or could not
   std::uint64_t based_ = 0;    // pieces whose base is known
   std::int64_t nextbase_ = 0;  // the base of the next of them
   std::vector<std::unique_ptr<Piece>> spare_;
@@ -135,6 +200,7 @@ class Relay {
   std::uint64_t turn_ = 0;           // the piece to be written next
   std::uint64_t stop_ = UINT64_MAX;  // the first piece not wanted
   bool writing_ = false;             // a thread writes
+  std::uint64_t again_ = UINT64_MAX;  // the piece at the turn, taken over by another thread
   std::int64_t lines_ = 0;           // lines of the pieces written
   std::uint64_t after_ = 0;
   std::exception_ptr failure_;

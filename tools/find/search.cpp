@@ -55,38 +55,61 @@ struct Found {
 // Matches a piece finds before it waits for the lines before it.
 constexpr std::size_t EARLY = 64;
 
-// What a thread searches with, of its own.
+// What a thread searches with, of its own: all of it is made before the
+// thread starts, its cache's room taken.
 struct Searching {
-  explicit Searching(const Searcher& s) : searcher(s) { early.reserve(EARLY); }
+  Searching(const Searcher& s, std::size_t length, std::size_t counting) : searcher(s) {
+    searcher.reserve();
+    room.reserve(length);
+    scratch.reserve(counting);
+    early.reserve(EARLY);
+  }
   Searcher searcher;
   Room room;                 // a stretch read
+  Room scratch;              // another's stretch read to count its lines
+  Piece again;               // another's stretch searched again, without room of its own
   std::vector<Found> early;  // never more than EARLY
 };
+using Searchings = std::vector<std::unique_ptr<Searching>>;
 
-// A thread's own means of searching; nothing when there is no memory for
-// them, and the thread then does without.
-std::unique_ptr<Searching> own(const Searcher& searcher, std::size_t room) {
+// The means of searching of up to n threads, each with room for length
+// bytes read and counting bytes counted: as many as there is memory for.
+// When it runs out, the last one made is given back too, so that what the
+// run allocates next has room.
+Searchings own(const Searcher& searcher, std::size_t length, std::size_t counting,
+               std::size_t n) {
+  Searchings all;
   try {
-    auto s = std::make_unique<Searching>(searcher);
-    s->room.reserve(room);
-    return s;
+    all.reserve(n);
+    while (all.size() < n) all.push_back(std::make_unique<Searching>(searcher, length, counting));
   } catch (const std::bad_alloc&) {
-    return nullptr;
+    if (!all.empty()) all.pop_back();
   }
+  return all;
+}
+
+// Runs work(s) on a thread for each of searchings, the calling thread's the
+// first; what a thread's searcher may still allocate is held for it while
+// the threads start.
+template <class Work>
+void onsearchings(Searchings& searchings, Work work) {
+  toollib::onthreads(static_cast<unsigned>(searchings.size()), Searcher::entryroom(),
+                     [&](unsigned k) { work(*searchings[k]); });
 }
 
 // Counts the lines [first, last) of piece p for the relay, then searches
 // them. The first matches are kept aside until the lines before the piece
 // are known, which by then they almost always are; a piece without matches
-// need not know them.
+// need not know them; while a piece waits for them, its thread counts the
+// pieces before it whose threads are held up (with count, when set).
 void searchpiece(Searching& s, Relay& relay, Piece& p, const unsigned char* first,
-                 const unsigned char* last) {
+                 const unsigned char* last, const Relay::Counter& count = {}) {
   p.lines = toollib::lineends({first, last});
   relay.counted(p);
   s.early.clear();
   bool based = false;
   auto numbered = [&] {
-    if (!relay.based(p)) return false;
+    if (!relay.based(p, count)) return false;
     based = true;
     for (const Found& f : s.early)
       if (!relay.put(p, p.base + f.n, f.start, f.end)) return false;
@@ -117,6 +140,36 @@ struct Stretches {
 
   std::uint64_t count() const { return (end - begin + length - 1) / length; }
 };
+
+// Bytes a helper reads at a time to count a stretch's lines.
+constexpr std::size_t COUNT_READ = 1 << 14;
+
+// The lines of stretch k as searchstretch counts them, read into scratch
+// (COUNT_READ bytes); -1 when they cannot be told apart from the bytes
+// before the stretch's end: for the last stretch, and where the file ends
+// early or a read fails. They are the lines that start in its bytes: one at
+// its first byte for the first stretch, and one after each line end from
+// the byte before it to the byte before its last. Each of them ends, as
+// the line end at or after that last byte shows.
+std::int64_t countstretch(const Stretches& st, unsigned char* scratch, std::uint64_t k) {
+  if (k + 1 >= st.count()) return -1;
+  const std::uint64_t a = st.begin + k * st.length;
+  const std::uint64_t b = a + st.length;
+  std::int64_t lines = k == 0 ? 1 : 0;
+  try {
+    for (std::uint64_t at = k == 0 ? a : a - 1; at < b - 1;) {
+      auto want = static_cast<std::size_t>(std::min<std::uint64_t>(b - 1 - at, COUNT_READ));
+      if (readfully(st.file, at, scratch, want) != want) return -1;
+      lines += toollib::lineends({scratch, want});
+      at += want;
+    }
+    std::size_t got = readfully(st.file, b - 1, scratch, COUNT_READ);
+    if (std::memchr(scratch, NEWLINE, got) == nullptr) return -1;
+  } catch (...) {
+    return -1;  // the stretch's own searcher meets the failure, in its turn
+  }
+  return lines;
+}
 
 // Reads stretch p.k into room and searches its lines. Where the file ends
 // (earlier than it claimed, when it was cut meanwhile) the stretch is the
@@ -154,7 +207,20 @@ void searchstretch(const Stretches& st, Searching& s, Relay& relay, Piece& p) {
   const unsigned char* first = data + start;
   const unsigned char* last = lastlineend(first, data + size);
   if (first != last) p.after = from + static_cast<std::uint64_t>(last - data);
-  searchpiece(s, relay, p, first, last);
+  searchpiece(s, relay, p, first, last, [&](std::uint64_t k) {
+    return countstretch(st, s.scratch.data(), k);
+  });
+}
+
+// Bytes the pieces of a regular file's search may hold for their matches.
+constexpr std::size_t HELD_ROOM = 8 << 20;
+
+// Pieces for threads threads searching stretches: enough for each thread
+// to search several ahead while a piece before theirs waits for its thread
+// (which a busy machine has lent to another program), as far as HELD_ROOM
+// allows, and two for each whatever it allows.
+std::size_t stretchpieces(unsigned threads, std::size_t held) {
+  return std::max<std::size_t>(2 * threads, std::min<std::size_t>(8 * threads, HELD_ROOM / held));
 }
 
 // Searches the stretches on up to threads threads, and leaves standard
@@ -165,18 +231,19 @@ void searchstretches(const Searcher& proto, const Stretches& st, unsigned thread
   threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, stretches));
   std::unique_ptr<Relay> made;
   try {
-    made = std::make_unique<Relay>(2 * threads, pieces.held);
+    made = std::make_unique<Relay>(stretchpieces(threads, pieces.held), pieces.window, pieces.held);
   } catch (const std::bad_alloc&) {
     return;  // no room for the pieces: the file is searched alone
   }
+  Searchings searchings = own(proto, Room::ALIGN + st.length + LINE_READ, COUNT_READ, threads);
+  if (searchings.size() < 2) return;  // nor for more than one searcher
   Relay& relay = *made;
   relay.last(stretches - 1);
-  toollib::onthreads(threads, [&](unsigned) {
-    std::unique_ptr<Searching> s = own(proto, Room::ALIGN + st.length + LINE_READ);
-    if (!s) return;  // one searcher fewer
-    while (std::unique_ptr<Piece> p = relay.start()) {
+  onsearchings(searchings, [&](Searching& s) {
+    auto again = [&](Piece& q) { searchstretch(st, s, relay, q); };
+    while (std::unique_ptr<Piece> p = relay.start({}, &s.again, again)) {
       try {
-        searchstretch(st, *s, relay, *p);
+        searchstretch(st, s, relay, *p);
         relay.finish(std::move(p));
       } catch (...) {
         relay.fail(std::move(p), std::current_exception());
@@ -208,18 +275,20 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
   bool more = fillblock(first, pieces.block);
   // Every thread searches with a copy of the searcher, made while none
   // searches with it.
-  std::unique_ptr<Searching> reader;
+  Searchings searchings;
   std::unique_ptr<Relay> made;
-  try {
-    if (more) {
-      reader = std::make_unique<Searching>(searcher);
-      made = std::make_unique<Relay>(threads + 2, pieces.held, 2 * pieces.block);
+  if (more) {
+    try {
+      made = std::make_unique<Relay>(threads + 2, pieces.window, pieces.held, 2 * pieces.block);
+    } catch (const std::bad_alloc&) {
     }
-  } catch (const std::bad_alloc&) {
+    if (made) searchings = own(searcher, 0, 0, threads);
   }
-  if (!made) {
+  if (searchings.size() < 2) {
     // Too small for threads, or no room for them: the block is searched
     // here, and the rest of the input after it.
+    searchings.clear();
+    made.reset();
     putmatches(searcher, first.data(), first.data() + first.size(), n);
     return;
   }
@@ -232,13 +301,13 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
       relay.fail(std::move(p), std::current_exception());
     }
   };
-  toollib::onthreads(threads, [&](unsigned k) {
-    if (k != 0) {
-      if (std::unique_ptr<Searching> s = own(searcher, 0))
-        while (std::unique_ptr<Piece> p = relay.take()) search(*s, std::move(p));
+  Searching& reader = *searchings[0];
+  onsearchings(searchings, [&](Searching& s) {
+    if (&s != &reader) {
+      while (std::unique_ptr<Piece> p = relay.take()) search(s, std::move(p));
       return;
     }
-    auto help = [&](std::unique_ptr<Piece> p) { search(*reader, std::move(p)); };
+    auto help = [&](std::unique_ptr<Piece> p) { search(reader, std::move(p)); };
     std::unique_ptr<Piece> p;
     try {
       p = relay.start();

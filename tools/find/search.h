@@ -25,6 +25,10 @@ struct Pieces {
   // more than its own bytes, so that a piece most of whose lines match
   // need not wait.
   std::size_t held = 3 << 16;
+  // Pieces a thread may search ahead of the first not yet written: a piece
+  // without matches costs only its place, so that a thread held up on its
+  // piece holds up no other for long.
+  std::size_t window = 1 << 12;
 };
 
 // Writes the lines of standard input that hold a match, each numbered by

@@ -80,6 +80,16 @@ Searcher::Searcher(const String& pat) {
   emptycache();
 }
 
+// The entries of ids_, one a state, are all the cache allocates once its
+// tables have room for every state.
+void Searcher::reserve() {
+  sets_.reserve(MAX_STATES);
+  next_.reserve(MAX_STATES * 256);
+  ids_.reserve(MAX_STATES);
+  stayed_.reserve(MAX_STATES);
+  leavings_.reserve(MAX_STATES);
+}
+
 // Starts the cache afresh with the line start and the idle state, whose
 // transitions are all computed: a text spends most of its bytes there, and
 // the bytes it stays on can be passed over without looking them up.
