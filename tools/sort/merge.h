@@ -61,9 +61,11 @@ inline int smallerchild(Key key, const Heap& heap, int n, const Slots& slot, int
 // equals a child's stays.
 inline bool siftdown(Key key, Heap& heap, int n, const Slots& slot, int child) {
   int i = 1;
-  for (int j = child; j <= n && keycmp(key, slot[heap[i]], slot[heap[j]]) > 0; j = smallerchild(key, heap, n, slot, i)) {
+  int j = child;
+  while (j <= n && keycmp(key, slot[heap[i]], slot[heap[j]]) > 0) {
     std::swap(heap[i], heap[j]);
     i = j;
+    j = smallerchild(key, heap, n, slot, i);
   }
   return i == 1;
 }

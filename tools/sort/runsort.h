@@ -21,7 +21,7 @@ bool rising(Key key, std::span<Entry> table, int lo, int hi, View view) {
   return true;
 }
 
-// Whether the keys of table[lo..hi] strictly fall, each before the next.
+// Whether the keys of table[lo..hi] strictly fall: each sorts after the next.
 template <class Entry, class View>
 bool falling(Key key, std::span<Entry> table, int lo, int hi, View view) {
   auto at = [&](int k) { return view(table[static_cast<std::size_t>(k)]); };
