@@ -78,6 +78,8 @@ void linesort(Key key, std::span<Entry> table, int n, View view) {
     std::reverse(table.begin() + 1, table.begin() + 1 + n);
     return;
   }
+  // In order already: left as it is, as sortrange would, at one scan.
+  if (detail::rising(key, table, 1, n, view)) return;
   sortrange(key, table, 1, n, view);
 }
 
