@@ -88,6 +88,38 @@ printable_lines() {
     }'
 }
 
+# shaped_lines SHAPE N SEED: N lines of one of the shapes of sorted input
+# that real texts have, from rnd alone:
+#   inorder  a log in time order: a 10-digit count rising by 1 to 9 a line,
+#            a blank, 1 to 60 printable characters (keys strictly increasing)
+#   reverse  the same lines, last first
+#   five     5 lines of 1 to 98 printable characters drawn once, each line
+#            one of them at random
+#   prefix44 a 44-character prefix drawn once, shared by every line, then 1
+#            to 54 printable characters
+shaped_lines() {
+  awk -v shape="$1" -v n="$2" -v seed="$3" "$AWK_TEXT"'
+    function tail(len,   s, k) { s = ""; for (k = 0; k < len; k++) s = s ch[rnd(95)]; return s }
+    BEGIN {
+      x = seed
+      for (c = 32; c < 127; c++) ch[c - 32] = sprintf("%c", c)
+      if (shape == "inorder" || shape == "reverse") {
+        t = 0
+        for (i = 0; i < n; i++) { t += 1 + rnd(9); line[i] = sprintf("%010d ", t) tail(1 + rnd(60)) }
+        for (i = 0; i < n; i++) print line[shape == "inorder" ? i : n - 1 - i]
+      } else if (shape == "five") {
+        for (v = 0; v < 5; v++) pick[v] = tail(1 + rnd(98))
+        for (i = 0; i < n; i++) print pick[rnd(5)]
+      } else if (shape == "prefix44") {
+        p = tail(44)
+        for (i = 0; i < n; i++) print p tail(1 + rnd(54))
+      } else {
+        print "shaped_lines: no shape " shape > "/dev/stderr"
+        exit 1
+      }
+    }'
+}
+
 # elapsed COMMAND...: runs COMMAND and prints its wall-clock seconds.
 elapsed() {
   _start=${EPOCHREALTIME:-$(date +%s.%N)}

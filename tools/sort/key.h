@@ -36,6 +36,20 @@ inline std::size_t mismatch(const char* a, const char* b, std::size_t n) {
   return i;
 }
 
+// The eight bytes at p as a number, the first byte highest: one load, its
+// bytes swapped where they load little-end first (the shifts are what
+// compilers turn into one instruction); a big-end load is that already.
+inline std::uint64_t highfirst(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    x = x >> 32 | x << 32;
+    x = (x & 0xFFFF0000FFFF0000) >> 16 | (x & 0x0000FFFF0000FFFF) << 16;
+    x = (x & 0xFF00FF00FF00FF00) >> 8 | (x & 0x00FF00FF00FF00FF) << 8;
+  }
+  return x;
+}
+
 inline int code(char b) {
   auto u = static_cast<unsigned char>(b);
   return u == 0 ? toollib::NUL_MARK : u;
@@ -74,8 +88,7 @@ inline std::uint64_t keyprefix(Key key, std::string_view line) {
   std::string_view k = detail::keyof(key, line);
   if (k.size() >= 8) {
     // Eight bytes, first byte highest; kept unless one of them is NUL.
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < 8; ++i) word = word << 8 | static_cast<unsigned char>(k[i]);
+    std::uint64_t word = detail::highfirst(k.data());
     if (((word - ONES) & ~word & (ONES << 7)) == 0) return word;
   }
   std::size_t n = k.size() < 8 ? k.size() : 8;

@@ -48,18 +48,26 @@ bool fill(Key key, Source& source, Keyed& slot) {
 
 inline bool fill(Key, MemorySource& source, Keyed& slot) { return source.next(slot); }
 
-// Restores heap order after heap[1] has changed. A parent whose key equals a
-// child's stays; of two equal children the left one is taken.
-inline void siftdown(Key key, Heap& heap, int n, const Slots& slot) {
+// Of the children of heap[i] in a heap of n, the one siftdown takes: the
+// smaller, the left one of two equal ones; past n when there is none.
+inline int smallerchild(Key key, const Heap& heap, int n, const Slots& slot, int i) {
+  int j = 2 * i;
+  if (j < n && keycmp(key, slot[heap[j]], slot[heap[j + 1]]) > 0) ++j;
+  return j;
+}
+
+// Restores heap order after heap[1] has changed, given the root's smaller
+// child (smallerchild); true when the root stays. A parent whose key
+// equals a child's stays.
+inline bool siftdown(Key key, Heap& heap, int n, const Slots& slot, int child) {
   int i = 1;
-  int j = 2;
-  while (j <= n) {
-    if (j < n && keycmp(key, slot[heap[j]], slot[heap[j + 1]]) > 0) ++j;
-    if (keycmp(key, slot[heap[i]], slot[heap[j]]) <= 0) break;
+  int j = child;
+  while (j <= n && keycmp(key, slot[heap[i]], slot[heap[j]]) > 0) {
     std::swap(heap[i], heap[j]);
     i = j;
-    j = 2 * i;
+    j = smallerchild(key, heap, n, slot, i);
   }
+  return i == 1;
 }
 
 // The heap merge of the sources of input (at most MERGE_WIDTH), a line at a
@@ -79,8 +87,17 @@ class Merger {
       linesort(key_, std::span<int>(heap_), n_, [this](int k) { return slot_[static_cast<std::size_t>(k)]; });
     } else if (n_ >= 1) {
       auto k = static_cast<std::size_t>(heap_[1]);
-      if (!fill(key_, input_[k - 1], slot_[k])) heap_[1] = heap_[static_cast<std::size_t>(n_--)];
-      siftdown(key_, heap_, n_, slot_);
+      if (fill(key_, input_[k - 1], slot_[k])) {
+        // While the root stays, its children stay, and so does the smaller
+        // of them: a line that keeps its run at the root costs one
+        // comparison, not two (input in order keeps it there).
+        if (child_ == 0) child_ = smallerchild(key_, heap_, n_, slot_, 1);
+        if (!siftdown(key_, heap_, n_, slot_, child_)) child_ = 0;
+      } else {
+        heap_[1] = heap_[static_cast<std::size_t>(n_--)];
+        siftdown(key_, heap_, n_, slot_, smallerchild(key_, heap_, n_, slot_, 1));
+        child_ = 0;
+      }
     }
     if (n_ < 1) return false;
     line = slot_[static_cast<std::size_t>(heap_[1])];
@@ -93,6 +110,7 @@ class Merger {
   Slots slot_;
   Heap heap_{};
   int n_ = 0;
+  int child_ = 0;  // the root's smaller child, while known; else 0
   bool started_ = false;
 };
 
