@@ -76,7 +76,9 @@ TEST_F(Installed, LaysTheTreeOut) {
   EXPECT_EQ(names_in(prefix() / "bin"),
             (std::set<std::string>{"bracetools", "bracetools-dask", "detamp"}));
   EXPECT_EQ(fs::read_symlink(prefix() / "bin/detamp"), "../lib/bracetools/bin/detamp");
-  EXPECT_EQ(names_in(prefix() / "lib"), std::set<std::string>{"bracetools"});
+  EXPECT_EQ(names_in(prefix() / "lib"), (std::set<std::string>{"bracetools", "python3"}));
+  EXPECT_EQ(names_in(prefix() / "lib/python3/dist-packages"),
+            std::set<std::string>{"bracetools_dask"});
   std::set<std::string> pages;
   for (const std::string& p : programs) pages.insert(p + ".1.gz");
   EXPECT_EQ(names_in(bindir()), std::set<std::string>(programs.begin(), programs.end()));
@@ -162,10 +164,15 @@ TEST_F(Installed, EntryPointRunsThePrograms) {
   EXPECT_EQ(linked.out + linked.err, usage.out + usage.err);
 }
 
-// bracetools-dask runs the programs that the bracetools beside it names, not
-// any on PATH: sort's own refusal of a bad key comes back before a cluster
-// is wanted (the scheduler named is nowhere).
+// bracetools-dask finds its Python package in the installed tree, and runs
+// the programs that the bracetools beside it names, not any on PATH: sort's
+// own refusal of a bad key comes back before a cluster is wanted (the
+// scheduler named is nowhere).
 TEST_F(Installed, ClusterRunnerFindsTheProgramsBesideIt) {
+  EXPECT_TRUE(fs::is_regular_file(prefix() / "lib/python3/dist-packages/bracetools_dask/cli.py"));
+  Result version = testsupport::run(prefix() / "bin/bracetools-dask", {"--version"});
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.out, "bracetools-dask " BRACETOOLS_VERSION "\n");
   TempDir work;
   work.write("in.txt", "a\n");
   Result bad = testsupport::run(prefix() / "bin/bracetools-dask",

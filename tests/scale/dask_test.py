@@ -10,6 +10,7 @@ their own with --local.
 """
 
 import concurrent.futures
+import importlib.util
 import os
 import random
 import shutil
@@ -22,6 +23,11 @@ import unittest
 
 SCRIPT, BINDIR, SQUEEZE = (os.path.abspath(a) for a in sys.argv[1:4])
 PYTHON = "/usr/bin/python3"
+PACKAGE_DIR = os.path.dirname(SCRIPT)
+sys.path.insert(0, PACKAGE_DIR)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import standing  # noqa: E402
+from bracetools_dask.keys import sort_key  # noqa: E402
 scheduler = None
 
 
@@ -36,42 +42,30 @@ def one_machine_index(data):
     return program("ixlay", data=program("sort", data=program("rotix", data=data)))
 
 
-def sort_key(line, start=1, end=100):
-    """sort's key: bytes start through end, the line end included, NUL last."""
-    return [256 if b == 0 else b for b in line[start - 1:end]]
-
-
 def lines_of(text):
     return text.split(b"\n")[:-1]
 
 
-class Cluster:
-    """A scheduler and two single-threaded workers, as the page starts them."""
+class Attached:
+    """The standing cluster CTest started for every group."""
 
     def __init__(self, workdir):
-        self.file = os.path.join(workdir, "scheduler.json")
-        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.processes = [subprocess.Popen(
-            ["dask", "scheduler", "--port", "0", "--no-dashboard",
-             "--scheduler-file", self.file], **quiet)]
-        self.processes.append(subprocess.Popen(
-            ["dask", "worker", "--scheduler-file", self.file, "--nworkers", "2",
-             "--nthreads", "1", "--no-dashboard", "--local-directory", workdir], **quiet))
-        from distributed import Client
-        with Client(scheduler_file=self.file, timeout=60) as client:
-            client.wait_for_workers(2, timeout=60)
-            self.address = client.scheduler.address
+        found = standing.state(workdir)
+        self.address, self.tmpdir = found["address"], found["tmpdir"]
 
     def stop(self):
-        for p in reversed(self.processes):
-            p.terminate()
-            p.wait()
+        pass
 
 
 def setUpModule():
     global scheduler, workdir
     workdir = tempfile.TemporaryDirectory()
-    scheduler = Cluster(workdir.name)
+    shared = os.environ.get("BRACETOOLS_DASK_CLUSTER")
+    try:
+        scheduler = Attached(shared) if shared else standing.Cluster(workdir.name, PACKAGE_DIR)
+    except BaseException:
+        workdir.cleanup()
+        raise
 
 
 def tearDownModule():
@@ -202,7 +196,7 @@ class Sort(Case):
         data, start, end = want
         self.assertEqual(sorted(lines_of(got)),
                          sorted(lines_of(program("sort", [str(start), str(end)], data))))
-        keys = [sort_key(line + b"\n", start, end) for line in lines_of(got)]
+        keys = [sort_key(line + b"\n", (start, end)) for line in lines_of(got)]
         self.assertEqual(keys, sorted(keys))
 
     def test_keys_in_sort_order(self):
@@ -618,9 +612,7 @@ class Large(Case):
 
 
 if __name__ == "__main__":
-    try:
-        import distributed  # noqa: F401
-    except ImportError:
+    if importlib.util.find_spec("distributed") is None:
         print("skipped: python3-distributed is not installed")
         sys.exit(77)
     unittest.main(argv=sys.argv[:1] + sys.argv[4:])
