@@ -103,9 +103,9 @@ def connect(scheduler, local, scratch):
     os.close(quiet)
     sys.stderr = open(ours, "w", closefd=True)
     cluster = LocalCluster(n_workers=local or local_workers(), threads_per_worker=1,
-                           processes=True, host="127.0.0.1",
-                           dashboard_address="127.0.0.1:0", worker_dashboard_address=None,
-                           local_directory=scratch, silence_logs=logging.CRITICAL)
+                           processes=True, host="127.0.0.1", dashboard_address="127.0.0.1:0",
+                           worker_dashboard_address="127.0.0.1:0", local_directory=scratch,
+                           silence_logs=logging.CRITICAL)
     return Client(cluster), cluster
 
 

@@ -1,5 +1,5 @@
 """A standing cluster on 127.0.0.1, as the page starts one: `dask scheduler`
-and two `dask worker` processes of one thread each. The workers import the
+and two `dask worker` processes. The workers import the
 runner's package from its source directory and have a TMPDIR of their own,
 so that a test can see what a run leaves on them.
 
@@ -20,6 +20,9 @@ import sys
 import time
 
 WORKERS = 2
+# Threads for each worker: the groups that share the cluster run side by
+# side.
+THREADS = 2
 
 
 class Cluster:
@@ -42,7 +45,7 @@ class Cluster:
             for _ in range(WORKERS):
                 self.processes.append(subprocess.Popen(
                     ["dask", "worker", "--scheduler-file", self.file, "--host", "127.0.0.1",
-                     "--nthreads", "1", "--no-dashboard", "--local-directory", workdir],
+                     "--nthreads", str(THREADS), "--no-dashboard", "--local-directory", workdir],
                     **quiet))
             self.address = self.wait()
         except BaseException:
