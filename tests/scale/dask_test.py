@@ -98,6 +98,17 @@ def wrapped_bindir(parent, wrapped, body):
 # TMPDIR is, is gone: a run stopped meanwhile is stopped while the program
 # is under way, however loaded the machine.
 HELD = 'touch "{barrier}/$$"; while [ -d "$TMPDIR" ]; do sleep 0.02; done'
+# A wrapped sort that is under way with run files: it is given all of its
+# range's lines, but its input stays open until its run's scratch directory
+# is gone, so that the sort holds files in its private directory (in its
+# TMPDIR) meanwhile. It says that it has started (a file in {started}) and
+# that a sort of its run holds run files (a file in {barrier}). The sort
+# that the runner tries on empty input, whose TMPDIR is none of the runs',
+# runs at once.
+SPILLED = ('case "$TMPDIR" in "{scratches}"*) ;; *) exec {sort} "$@" ;; esac; '
+           'touch "{started}/$$"; {{ cat; until ls "$TMPDIR"/*/* >/dev/null 2>&1 || '
+           '[ ! -d "$TMPDIR" ]; do sleep 0.02; done; touch "{barrier}/$$"; '
+           'while [ -d "$TMPDIR" ]; do sleep 0.02; done; }} | {sort} "$@"; exit $?')
 
 
 def wait_for_entry(directory, process):
@@ -568,14 +579,17 @@ class Scratch(Case):
 
     def test_nothing_left_after_signals(self):
         # The runner is stopped while its ranges are sorted on the standing
-        # cluster, by one signal or a burst of them 0-10 ms apart: it ends
-        # by the first, and neither its scratch nor anything on the workers
-        # is left. Each sort on a worker signals that it has started (the
-        # barrier) and then waits until the run's directory is gone.
+        # cluster, by one signal or a burst of them 0-10 ms apart, while a
+        # sort on a worker holds run files: it ends by the first, and
+        # neither its scratch nor anything on the workers is left, also once
+        # the ranges' tasks on the workers have ended.
         path = self.files("in", self.TEXT)[0]
-        barrier = os.path.join(self.dir.name, "barrier")
+        barrier, started = (os.path.join(self.dir.name, name) for name in ("barrier", "started"))
         os.mkdir(barrier)
-        bindir = wrapped_bindir(self.dir.name, "sort", HELD.format(barrier=barrier))
+        os.mkdir(started)
+        bindir = wrapped_bindir(self.dir.name, "sort", SPILLED.format(
+            barrier=barrier, started=started, sort=os.path.join(BINDIR, "sort"),
+            scratches=os.path.join(self.dir.name, "scratch-")))
         rng = random.Random(5)
         bursts = ([signal.SIGINT], [signal.SIGTERM], [signal.SIGHUP],
                   [signal.SIGINT, signal.SIGTERM], [signal.SIGTERM, signal.SIGTERM, signal.SIGINT],
@@ -584,9 +598,11 @@ class Scratch(Case):
             with self.subTest(signals=[signal.Signals(s).name for s in burst]):
                 scratch = os.path.join(self.dir.name, f"scratch-{i}")
                 os.mkdir(scratch)
+                # Two shards, two ranges of some 1,500 lines, which sort
+                # writes to run files.
                 runner = subprocess.Popen(
                     [PYTHON, SCRIPT, "--scheduler", scheduler.address, "--scratch", scratch,
-                     "--bindir", bindir, "--shard-size", "5000", "sort", path],
+                     "--bindir", bindir, "--shard-size", str(len(self.TEXT) // 2), "sort", path],
                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                 wait_for_entry(barrier, runner)
                 for signum in burst:
@@ -596,9 +612,15 @@ class Scratch(Case):
                 self.assertEqual(runner.stderr.read(), b"")
                 runner.stderr.close()
                 self.assertEqual(os.listdir(scratch), [])
+                for pid in os.listdir(started):
+                    deadline = time.monotonic() + 60
+                    while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
+                        time.sleep(0.02)
+                    self.assertFalse(os.path.exists(f"/proc/{pid}"), "a range's sort goes on")
                 self.assertEqual(os.listdir(scheduler.tmpdir), [])
-                for name in os.listdir(barrier):
-                    os.remove(os.path.join(barrier, name))
+                for directory in (barrier, started):
+                    for name in os.listdir(directory):
+                        os.remove(os.path.join(directory, name))
 
     def test_nothing_left_after_signals_to_a_local_cluster(self):
         # The same on a local cluster, whose workers keep their files in
