@@ -805,6 +805,15 @@ class Faults(Case):
         self.assertEqual((done.returncode, done.stderr),
                          (1, b"bracetools-dask: standard output: No space left on device\n"))
 
+    def test_the_clusters_warnings_never_reach_the_error_stream(self):
+        # Keys of a mebibyte sampled from shards of three lines: every split
+        # task carries some of them, a task graph the cluster warns of, with
+        # the user's lines in the warning.
+        lines = [bytes([65 + i * 7 % 24]) + b"x" * (1 << 20) + b"\n" for i in range(24)]
+        path = self.files("long keys", b"".join(lines))[0]
+        done = self.dask("sort", "1", "5000000", path, shard=3 << 20)
+        self.assertEqual(done.stdout, b"".join(sorted(lines)))
+
     def test_a_local_cluster_on_the_allowed_processors_and_loopback_only(self):
         # With neither option: one worker for each processor the runner may
         # use, every socket of the run listening on 127.0.0.1 only. The
