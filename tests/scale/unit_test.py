@@ -179,6 +179,26 @@ class Ranges(Files):
         self.assertEqual(os.path.getsize(cut), 3 * runs * 16)
         self.assertEqual(len(tasks.range_slice(cut, 3, 2)), runs)
 
+    def test_a_range_reads_only_its_slice(self):
+        # The bytes the process reads (rchar) while a range reads a cut file
+        # of three ranges' slices are its slice's, not the file's.
+        def read_so_far():
+            with open("/proc/self/io") as f:
+                return int(next(line for line in f if line.startswith("rchar:")).split()[1])
+
+        runs, ranges = 20000, 3
+        cut = os.path.join(self.dir.name, "cut0")
+        values = tasks.array.array("Q", range(2 * runs * ranges))
+        with open(cut, "wb") as f:
+            values.tofile(f)
+        before = read_so_far()
+        got = tasks.range_slice(cut, ranges, 1)
+        read = read_so_far() - before
+        self.assertEqual(got[0], (2 * runs, 2 * runs + 1))
+        self.assertEqual(len(got), runs)
+        self.assertLess(read, runs * 16 + 4096)
+        self.assertGreaterEqual(read, runs * 16)
+
 
 class Stopping(unittest.TestCase):
     def test_a_stopped_sort_cleans_up_its_directory(self):
