@@ -18,6 +18,8 @@ import json
 import os
 import pty
 import random
+import re
+import select
 import shutil
 import signal
 import socket
@@ -878,24 +880,34 @@ class Faults(Case):
         self.assertEqual((runner.returncode, out, err), (0, b"a\nb\n", b""))
 
     def test_the_progress_line_on_a_terminal(self):
+        # The finds on the workers wait until the test has seen the line, so
+        # that the run takes more than a second however fast the machine.
         text = b"".join(b"%d harbour\n" % i for i in range(400))
         path = self.files("progress", text)[0]
-        bindir = wrapped_bindir(self.dir.name, "find", "sleep 0.2")
+        go = os.path.join(self.dir.name, "go")
+        bindir = wrapped_bindir(self.dir.name, "find",
+                                f'if [ "$TMPDIR" = "{scheduler.tmpdir}" ]; then '
+                                f'while [ ! -e "{go}" ]; do sleep 0.02; done; fi')
         master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
         runner = subprocess.Popen([PYTHON, SCRIPT, "--scheduler", scheduler.address,
                                    "--bindir", bindir, "--shard-size", "500", "find", "7", path],
                                   stdout=subprocess.PIPE, stderr=slave)
         os.close(slave)
+        line = re.compile(rb"\rbracetools-dask: \d+ of \d+ shards, [0-9.]+ of 0\.0 MB, \d+ s")
+        seen = b""
+        try:
+            while not line.search(seen):
+                self.assertTrue(select.select([master], [], [], 300)[0], seen)
+                seen += os.read(master, 4096)
+        finally:
+            open(go, "w").close()
         out = runner.stdout.read()
         self.assertEqual(runner.wait(timeout=300), 0)
-        seen = b""
         with contextlib.suppress(OSError):  # the pty reads EIO once it is closed
             while chunk := os.read(master, 4096):
                 seen += chunk
-        os.close(master)
         self.assertEqual(out, program("find", ["7"], text))
-        self.assertRegex(seen, rb"\rbracetools-dask: \d+ of \d+ shards, [0-9.]+ of 0\.0 MB, "
-                         rb"\d+ s")
         self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-40:])
 
 
