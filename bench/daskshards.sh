@@ -68,7 +68,7 @@ for runner in "${runners[@]}"; do
     t=$(printf '%s\n' "${times[@]}" | median)
     per=$(awk -v t="$t" -v n="$shards" 'BEGIN { print t * 1000 / n }')
     base=${base:-$per}
-    printf '%-40s %6d %7d %9.2f %10.1f %8.2f  %s\n' "$(realpath --relative-to="$root" "$runner")" \
+    printf '%-40s %6d %7d %9.2f %10.1f %8.2f  %s\n' "$runner" \
       "$size" "$shards" "$t" "$per" "$(awk -v a="$per" -v b="$base" 'BEGIN { print a / b }')" "$same"
   done
 done
