@@ -202,15 +202,28 @@ class Signals:
     def __init__(self):
         self.first = None
         self.cleaning = False
+        # The interpreter runs the handlers of signals that came together in
+        # the order of their numbers, not of their coming; its own handler
+        # writes each number here as the signal comes.
+        self.came, into = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
+        signal.set_wakeup_fd(into, warn_on_full_buffer=False)
         for signum in STOPS:
             signal.signal(signum, self.caught)
 
     def caught(self, signum, frame):
         signal.pthread_sigmask(signal.SIG_BLOCK, STOPS)
         if self.first is None:
-            self.first = signum
+            self.first = self.earliest() or signum
             if not self.cleaning:
-                raise Stopped(signum)
+                raise Stopped(self.first)
+
+    def earliest(self):
+        """The stop signal that came first of those not yet read."""
+        try:
+            came = os.read(self.came, 4096)
+        except BlockingIOError:
+            return None
+        return next((signal.Signals(n) for n in came if n in STOPS), None)
 
     def clean(self):
         """From here on no signal interrupts."""
