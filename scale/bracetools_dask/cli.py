@@ -197,33 +197,22 @@ class Signals:
     """The stop signals. The first raises Stopped while the run works; from
     then on, and once the cleanup has begun, the signals are blocked and a
     later one only waits: the cleanup is never cut short, and the run ends
-    by the first signal once it is done."""
+    by the first signal once it is done. Signals that come together are
+    taken lowest first (the interpreter runs their handlers in the order of
+    their numbers), as sort takes them."""
 
     def __init__(self):
         self.first = None
         self.cleaning = False
-        # The interpreter runs the handlers of signals that came together in
-        # the order of their numbers, not of their coming; its own handler
-        # writes each number here as the signal comes.
-        self.came, into = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
-        signal.set_wakeup_fd(into, warn_on_full_buffer=False)
         for signum in STOPS:
             signal.signal(signum, self.caught)
 
     def caught(self, signum, frame):
         signal.pthread_sigmask(signal.SIG_BLOCK, STOPS)
         if self.first is None:
-            self.first = self.earliest() or signum
+            self.first = signum
             if not self.cleaning:
-                raise Stopped(self.first)
-
-    def earliest(self):
-        """The stop signal that came first of those not yet read."""
-        try:
-            came = os.read(self.came, 4096)
-        except BlockingIOError:
-            return None
-        return next((signal.Signals(n) for n in came if n in STOPS), None)
+                raise Stopped(signum)
 
     def clean(self):
         """From here on no signal interrupts."""

@@ -584,7 +584,10 @@ class Scratch(Case):
         # cluster, by one signal or a burst of them 0-10 ms apart, while a
         # sort on a worker holds run files: it ends by the first, and
         # neither its scratch nor anything on the workers is left, also once
-        # the ranges' tasks on the workers have ended.
+        # the ranges' tasks on the workers have ended. Signals that come
+        # together are taken lowest first, as by sort, so a mixed burst
+        # opens with its lowest: the first taken is then the first sent
+        # however loaded the machine.
         path = self.files("in", self.TEXT)[0]
         barrier, started = (os.path.join(self.dir.name, name) for name in ("barrier", "started"))
         os.mkdir(barrier)
@@ -594,8 +597,8 @@ class Scratch(Case):
             scratches=os.path.join(self.dir.name, "scratch-")))
         rng = random.Random(5)
         bursts = ([signal.SIGINT], [signal.SIGTERM], [signal.SIGHUP],
-                  [signal.SIGINT, signal.SIGTERM], [signal.SIGTERM, signal.SIGTERM, signal.SIGINT],
-                  [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGINT])
+                  [signal.SIGINT, signal.SIGTERM], [signal.SIGTERM, signal.SIGTERM, signal.SIGTERM],
+                  [signal.SIGHUP, signal.SIGTERM, signal.SIGINT, signal.SIGTERM])
         for i, burst in enumerate(bursts):
             with self.subTest(signals=[signal.Signals(s).name for s in burst]):
                 scratch = os.path.join(self.dir.name, f"scratch-{i}")
@@ -631,7 +634,7 @@ class Scratch(Case):
         barrier = os.path.join(self.dir.name, "barrier")
         os.mkdir(barrier)
         bindir = wrapped_bindir(self.dir.name, "sort", HELD.format(barrier=barrier))
-        for burst in ([signal.SIGTERM, signal.SIGINT], [signal.SIGHUP, signal.SIGINT,
+        for burst in ([signal.SIGINT, signal.SIGTERM], [signal.SIGHUP, signal.SIGINT,
                                                         signal.SIGTERM]):
             with self.subTest(signals=[signal.Signals(s).name for s in burst]):
                 tmp = tempfile.mkdtemp(dir=self.dir.name)

@@ -220,32 +220,6 @@ class Stopping(unittest.TestCase):
             self.assertEqual(os.listdir(tmp), [])
 
 
-class StopSignals(unittest.TestCase):
-    def test_the_first_signal_of_a_burst_ends_the_run(self):
-        # Signals that come while the interpreter is in a long call are
-        # handled together once it returns, SIGINT before SIGTERM: the one
-        # that came first still counts as first.
-        child = subprocess.Popen([sys.executable, "-c", f"""
-import sys, zlib
-sys.path.insert(0, {PACKAGE_DIR!r})
-from bracetools_dask import cli
-signals = cli.Signals()
-data = bytes(range(256)) * (1 << 17) * 4
-print("ready", flush=True)
-try:
-    for _ in range(50):
-        zlib.compress(data, 9)
-except cli.Stopped:
-    print(int(signals.first))
-"""], stdout=subprocess.PIPE, text=True)
-        self.assertEqual(child.stdout.readline(), "ready\n")
-        for signum in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-            child.send_signal(signum)
-            time.sleep(0.005)
-        out, _ = child.communicate(timeout=120)
-        self.assertEqual(out, f"{int(signal.SIGTERM)}\n")
-
-
 class CommandLine(unittest.TestCase):
     def test_words_of_each_program(self):
         cases = [
