@@ -86,7 +86,10 @@ def parser():
 
 
 def parse(argv):
-    """The options, PROGRAM and its words; Failure for a bad command line."""
+    """The options, PROGRAM and its words; Failure for a bad command line,
+    the usage line for none."""
+    if not argv:
+        raise Failure(parser().format_usage().strip())
     options = parser().parse_args(argv)
     if options.program not in PROGRAMS:
         raise fail(f"no program named {options.program} ({ME} --help lists them)")

@@ -261,7 +261,8 @@ class CommandLine(unittest.TestCase):
             (["--local", "0", "rowtally", "f"], "bracetools-dask: argument --local"),
             (["--local", "2", "--scheduler", "x", "rowtally", "f"], "bracetools-dask: argument"),
             (["--bogus", "rowtally", "f"], "bracetools-dask: unrecognized arguments"),
-            ([], "bracetools-dask: the following arguments are required"),
+            (["--local", "2"], "bracetools-dask: the following arguments are required"),
+            ([], "usage: bracetools-dask [--scheduler ADDRESS | --local N]"),
         ]
         for argv, start in cases:
             with self.subTest(argv=argv):
