@@ -2,7 +2,8 @@
 # Benchmark, not a test: find and sort on the ten million lines of
 # bench/sort.sh (about 480 MB, kept in bench/out/) with bracetools-dask on four
 # local worker processes against the program alone, side by side in one run,
-# and what the scheduler costs for each shard.
+# and what the scheduler costs for each shard (bench/daskshards.sh: how that
+# cost holds as the shards get smaller).
 #
 #   alone    the program on the file (find by name, sort on standard input)
 #   local    bracetools-dask --local 4: the cluster started and stopped
@@ -21,6 +22,7 @@ set -euo pipefail
 export LC_NUMERIC=C
 
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/dasklib.sh"
 bindir=$(cd "${1:-$root/build/bin}" && pwd)
 reps=${BENCH_REPS:-3}
 runner=${BENCH_RUNNER:-$root/scale/bracetools-dask}
@@ -42,18 +44,8 @@ finish() {
   rm -rf "$scratch"
 }
 trap finish EXIT
-dask scheduler --port 0 --no-dashboard --scheduler-file "$scratch/scheduler.json" \
-  >"$scratch/scheduler.log" 2>&1 &
-cluster+=($!)
-dask worker --scheduler-file "$scratch/scheduler.json" --nworkers 4 --nthreads 1 \
-  --no-dashboard --local-directory "$scratch" >"$scratch/worker.log" 2>&1 &
-cluster+=($!)
-address=$(/usr/bin/python3 -c '
-import sys
-from distributed import Client
-with Client(scheduler_file=sys.argv[1], timeout=60) as c:
-    c.wait_for_workers(4, timeout=60)
-    print(c.scheduler.address)' "$scratch/scheduler.json")
+package=$(package_dir "$runner")
+start_cluster "$scratch" 4 ${package:+"$package"}
 
 discard() { "$@" >/dev/null; }
 alone_find() { "$bindir/find" "$pattern" "$text"; }
@@ -89,10 +81,7 @@ done
 
 small=$scratch/small.txt
 head -c 1000000 "$text" >"$small"
-shards=$(/usr/bin/python3 -B -c '
-import sys, importlib.machinery
-runner = importlib.machinery.SourceFileLoader("runner", sys.argv[1]).load_module()
-print(len(runner.plan([sys.argv[2]], 1000)))' "$runner" "$small")
+shards=$(shard_count "$small" 1000)
 one=() many=()
 for ((r = 0; r < reps; r++)); do
   one+=("$(elapsed discard "$runner" --scheduler "$address" --bindir "$bindir" rowtally "$small")")

@@ -48,9 +48,13 @@ install(FILES packaging/bracetools.bash DESTINATION ${completions} RENAME bracet
 file(CREATE_LINK bracetools ${CMAKE_BINARY_DIR}/links/detamp.bash SYMBOLIC)
 install(FILES ${CMAKE_BINARY_DIR}/links/detamp.bash DESTINATION ${completions} RENAME detamp)
 
-# The runner of the filters on a cluster, a Python program (the package
-# depends on python3 and suggests python3-distributed, see debian/control).
+# The runner of the filters on a cluster: its Python package where Debian's
+# Python policy puts a package for every python3, and the script on PATH,
+# which finds the package at ../lib/python3/dist-packages from its own place
+# (so also in the unpacked .tar.gz) or on the interpreter's path.
 install(PROGRAMS scale/bracetools-dask DESTINATION ${BRACETOOLS_PUBLIC_BINDIR})
+install(DIRECTORY scale/bracetools_dask DESTINATION lib/python3/dist-packages
+        FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
 
 install(FILES README.md packaging/copyright ${packed}/changelog.gz DESTINATION share/doc/bracetools)
 

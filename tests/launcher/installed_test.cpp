@@ -76,7 +76,9 @@ TEST_F(Installed, LaysTheTreeOut) {
   EXPECT_EQ(names_in(prefix() / "bin"),
             (std::set<std::string>{"bracetools", "bracetools-dask", "detamp"}));
   EXPECT_EQ(fs::read_symlink(prefix() / "bin/detamp"), "../lib/bracetools/bin/detamp");
-  EXPECT_EQ(names_in(prefix() / "lib"), std::set<std::string>{"bracetools"});
+  EXPECT_EQ(names_in(prefix() / "lib"), (std::set<std::string>{"bracetools", "python3"}));
+  EXPECT_EQ(names_in(prefix() / "lib/python3/dist-packages"),
+            std::set<std::string>{"bracetools_dask"});
   std::set<std::string> pages;
   for (const std::string& p : programs) pages.insert(p + ".1.gz");
   EXPECT_EQ(names_in(bindir()), std::set<std::string>(programs.begin(), programs.end()));
@@ -162,10 +164,31 @@ TEST_F(Installed, EntryPointRunsThePrograms) {
   EXPECT_EQ(linked.out + linked.err, usage.out + usage.err);
 }
 
-// bracetools-dask runs the programs that the bracetools beside it names, not
-// any on PATH: sort's own refusal of a bad key comes back before a cluster
-// is wanted (the scheduler named is nowhere).
+// bracetools-dask finds its Python package (its sources only, no compiled
+// leftovers) in the installed tree, also once the tree is moved, as the
+// unpacked .tar.gz is, and beside itself in the source tree. It runs the
+// programs that the bracetools beside it names, not any on PATH: sort's own
+// refusal of a bad key comes back before a cluster is wanted (the scheduler
+// named is nowhere).
 TEST_F(Installed, ClusterRunnerFindsTheProgramsBesideIt) {
+  std::set<std::string> sources;
+  for (const auto& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "scale/bracetools_dask"))
+    if (entry.path().extension() == ".py") sources.insert(entry.path().filename());
+  EXPECT_EQ(names_in(prefix() / "lib/python3/dist-packages/bracetools_dask"), sources);
+  const std::string version = "bracetools-dask " BRACETOOLS_VERSION "\n";
+  TempDir elsewhere;
+  fs::path moved = elsewhere / "opt";
+  fs::rename(prefix(), moved);
+  Result there = testsupport::run(moved / "bin/bracetools-dask", {"--version"});
+  fs::rename(moved, prefix());
+  for (const fs::path& runner : {prefix() / "bin/bracetools-dask",
+                                 fs::path(SOURCE_DIR) / "scale/bracetools-dask"}) {
+    Result here = testsupport::run(runner, {"--version"});
+    EXPECT_EQ(here.status, 0) << runner << here.err;
+    EXPECT_EQ(here.out, version) << runner;
+  }
+  EXPECT_EQ(there.status, 0) << there.err;
+  EXPECT_EQ(there.out, version);
   TempDir work;
   work.write("in.txt", "a\n");
   Result bad = testsupport::run(prefix() / "bin/bracetools-dask",

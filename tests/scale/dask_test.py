@@ -9,11 +9,20 @@ user starts them (dask scheduler, dask worker); the lost-worker cases start
 their own with --local.
 """
 
+import collections
 import concurrent.futures
+import contextlib
+import functools
+import importlib.util
+import json
 import os
+import pty
 import random
+import re
+import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -22,6 +31,11 @@ import unittest
 
 SCRIPT, BINDIR, SQUEEZE = (os.path.abspath(a) for a in sys.argv[1:4])
 PYTHON = "/usr/bin/python3"
+PACKAGE_DIR = os.path.dirname(SCRIPT)
+sys.path.insert(0, PACKAGE_DIR)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import standing  # noqa: E402
+from bracetools_dask.keys import sort_key  # noqa: E402
 scheduler = None
 
 
@@ -36,42 +50,30 @@ def one_machine_index(data):
     return program("ixlay", data=program("sort", data=program("rotix", data=data)))
 
 
-def sort_key(line, start=1, end=100):
-    """sort's key: bytes start through end, the line end included, NUL last."""
-    return [256 if b == 0 else b for b in line[start - 1:end]]
-
-
 def lines_of(text):
     return text.split(b"\n")[:-1]
 
 
-class Cluster:
-    """A scheduler and two single-threaded workers, as the page starts them."""
+class Attached:
+    """The standing cluster CTest started for every group."""
 
     def __init__(self, workdir):
-        self.file = os.path.join(workdir, "scheduler.json")
-        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.processes = [subprocess.Popen(
-            ["dask", "scheduler", "--port", "0", "--no-dashboard",
-             "--scheduler-file", self.file], **quiet)]
-        self.processes.append(subprocess.Popen(
-            ["dask", "worker", "--scheduler-file", self.file, "--nworkers", "2",
-             "--nthreads", "1", "--no-dashboard", "--local-directory", workdir], **quiet))
-        from distributed import Client
-        with Client(scheduler_file=self.file, timeout=60) as client:
-            client.wait_for_workers(2, timeout=60)
-            self.address = client.scheduler.address
+        found = standing.state(workdir)
+        self.address, self.tmpdir = found["address"], found["tmpdir"]
 
     def stop(self):
-        for p in reversed(self.processes):
-            p.terminate()
-            p.wait()
+        pass
 
 
 def setUpModule():
     global scheduler, workdir
     workdir = tempfile.TemporaryDirectory()
-    scheduler = Cluster(workdir.name)
+    shared = os.environ.get("BRACETOOLS_DASK_CLUSTER")
+    try:
+        scheduler = Attached(shared) if shared else standing.Cluster(workdir.name, PACKAGE_DIR)
+    except BaseException:
+        workdir.cleanup()
+        raise
 
 
 def tearDownModule():
@@ -91,6 +93,33 @@ def wrapped_bindir(parent, wrapped, body):
         f.write(f"#!/bin/sh\n{body}\nexec {os.path.join(BINDIR, wrapped)} \"$@\"\n")
     os.chmod(os.path.join(bindir, wrapped), 0o755)
     return bindir
+
+
+# A wrapped program that says it has started (a file in the barrier
+# directory) and then waits until its run's scratch directory, where its
+# TMPDIR is, is gone: a run stopped meanwhile is stopped while the program
+# is under way, however loaded the machine.
+HELD = 'touch "{barrier}/$$"; while [ -d "$TMPDIR" ]; do sleep 0.02; done'
+# A wrapped sort that is under way with run files: it is given all of its
+# range's lines, but its input stays open until its run's scratch directory
+# is gone, so that the sort holds files in its private directory (in its
+# TMPDIR) meanwhile. It says that it has started (a file in {started}) and
+# that a sort of its run holds run files (a file in {barrier}). The sort
+# that the runner tries on empty input, whose TMPDIR is none of the runs',
+# runs at once.
+SPILLED = ('case "$TMPDIR" in "{scratches}"*) ;; *) exec {sort} "$@" ;; esac; '
+           'touch "{started}/$$"; {{ cat; until ls "$TMPDIR"/*/* >/dev/null 2>&1 || '
+           '[ ! -d "$TMPDIR" ]; do sleep 0.02; done; touch "{barrier}/$$"; '
+           'while [ -d "$TMPDIR" ]; do sleep 0.02; done; }} | {sort} "$@"; exit $?')
+
+
+def wait_for_entry(directory, process):
+    """Once directory has an entry; the process must not end first."""
+    while not os.listdir(directory):
+        if process.poll() is not None:
+            raise AssertionError(f"ended with {process.returncode} before the barrier: "
+                                 f"{process.stderr.read()!r}")
+        time.sleep(0.01)
 
 
 class Case(unittest.TestCase):
@@ -202,7 +231,7 @@ class Sort(Case):
         data, start, end = want
         self.assertEqual(sorted(lines_of(got)),
                          sorted(lines_of(program("sort", [str(start), str(end)], data))))
-        keys = [sort_key(line + b"\n", start, end) for line in lines_of(got)]
+        keys = [sort_key(line + b"\n", (start, end)) for line in lines_of(got)]
         self.assertEqual(keys, sorted(keys))
 
     def test_keys_in_sort_order(self):
@@ -394,7 +423,10 @@ class BadInput(Case):
         for words in (["rowtally"], ["find", "a"], ["sort", "1"], ["rotix", path], [],
                       ["--local", "0", "rowtally", path], ["--shard-size", "x", "rowtally", path],
                       ["--bogus", "1", "rowtally", path],
-                      ["--local", "2", "--scheduler", "x", "rowtally", path]):
+                      ["--local", "2", "--scheduler", "x", "rowtally", path],
+                      ["--scheduler", "", "rowtally", path],
+                      ["--local", "\u0663", "rowtally", path],
+                      ["--shard-size", "\u00b2", "rowtally", path], ["srot", path]):
             with self.subTest(words=words):
                 done = self.dask(*words, cluster=[], check=False)
                 self.assertEqual(done.returncode, 1)
@@ -547,31 +579,79 @@ class Scratch(Case):
                 self.assertEqual(os.listdir(scratch), [])
                 shutil.rmtree(bindir)
 
-    def test_nothing_left_after_a_signal(self):
-        # The runner is stopped while its sort is under way on the cluster:
-        # it ends by that signal, and its scratch is gone.
+    def test_nothing_left_after_signals(self):
+        # The runner is stopped while its ranges are sorted on the standing
+        # cluster, by one signal or a burst of them 0-10 ms apart, while a
+        # sort on a worker holds run files: it ends by the first, and
+        # neither its scratch nor anything on the workers is left, also once
+        # the ranges' tasks on the workers have ended. Signals that come
+        # together are taken lowest first, as by sort, so a mixed burst
+        # opens with its lowest: the first taken is then the first sent
+        # however loaded the machine.
         path = self.files("in", self.TEXT)[0]
-        # Each sort waits long enough that the signal comes while they are
-        # under way even when the machine is loaded.
-        bindir = wrapped_bindir(self.dir.name, "sort", "sleep 3")
-        for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=signum):
-                scratch = os.path.join(self.dir.name, f"scratch-{signum}")
+        barrier, started = (os.path.join(self.dir.name, name) for name in ("barrier", "started"))
+        os.mkdir(barrier)
+        os.mkdir(started)
+        bindir = wrapped_bindir(self.dir.name, "sort", SPILLED.format(
+            barrier=barrier, started=started, sort=os.path.join(BINDIR, "sort"),
+            scratches=os.path.join(self.dir.name, "scratch-")))
+        rng = random.Random(5)
+        bursts = ([signal.SIGINT], [signal.SIGTERM], [signal.SIGHUP],
+                  [signal.SIGINT, signal.SIGTERM], [signal.SIGTERM, signal.SIGTERM, signal.SIGTERM],
+                  [signal.SIGHUP, signal.SIGTERM, signal.SIGINT, signal.SIGTERM])
+        for i, burst in enumerate(bursts):
+            with self.subTest(signals=[signal.Signals(s).name for s in burst]):
+                scratch = os.path.join(self.dir.name, f"scratch-{i}")
                 os.mkdir(scratch)
+                # Two shards, two ranges of some 1,500 lines, which sort
+                # writes to run files.
                 runner = subprocess.Popen(
                     [PYTHON, SCRIPT, "--scheduler", scheduler.address, "--scratch", scratch,
-                     "--bindir", bindir, "--shard-size", "5000", "sort", path],
+                     "--bindir", bindir, "--shard-size", str(len(self.TEXT) // 2), "sort", path],
                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-                # Under way: the shards are parted (a scratch holds part0).
-                while not any(os.path.exists(os.path.join(scratch, d, "part0"))
-                              for d in os.listdir(scratch)):
-                    self.assertIsNone(runner.poll())
-                    time.sleep(0.01)
-                runner.send_signal(signum)
-                self.assertEqual(runner.wait(timeout=300), -signum)
+                wait_for_entry(barrier, runner)
+                for signum in burst:
+                    runner.send_signal(signum)
+                    time.sleep(rng.uniform(0, 0.01))
+                self.assertEqual(runner.wait(timeout=300), -burst[0])
                 self.assertEqual(runner.stderr.read(), b"")
                 runner.stderr.close()
                 self.assertEqual(os.listdir(scratch), [])
+                for pid in os.listdir(started):
+                    deadline = time.monotonic() + 60
+                    while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
+                        time.sleep(0.02)
+                    self.assertFalse(os.path.exists(f"/proc/{pid}"), "a range's sort goes on")
+                self.assertEqual(os.listdir(scheduler.tmpdir), [])
+                for directory in (barrier, started):
+                    for name in os.listdir(directory):
+                        os.remove(os.path.join(directory, name))
+
+    def test_nothing_left_after_signals_to_a_local_cluster(self):
+        # The same on a local cluster, whose workers keep their files in
+        # the scratch too.
+        path = self.files("in", self.TEXT)[0]
+        barrier = os.path.join(self.dir.name, "barrier")
+        os.mkdir(barrier)
+        bindir = wrapped_bindir(self.dir.name, "sort", HELD.format(barrier=barrier))
+        for burst in ([signal.SIGINT, signal.SIGTERM], [signal.SIGHUP, signal.SIGINT,
+                                                        signal.SIGTERM]):
+            with self.subTest(signals=[signal.Signals(s).name for s in burst]):
+                tmp = tempfile.mkdtemp(dir=self.dir.name)
+                runner = subprocess.Popen(
+                    [PYTHON, SCRIPT, "--local", "2", "--bindir", bindir, "--shard-size", "5000",
+                     "sort", path], env=dict(os.environ, TMPDIR=tmp),
+                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                wait_for_entry(barrier, runner)
+                for signum in burst:
+                    runner.send_signal(signum)
+                    time.sleep(0.003)
+                self.assertEqual(runner.wait(timeout=300), -burst[0])
+                self.assertEqual(runner.stderr.read(), b"")
+                runner.stderr.close()
+                self.assertEqual(os.listdir(tmp), [])
+                for name in os.listdir(barrier):
+                    os.remove(os.path.join(barrier, name))
 
     def test_a_scratch_that_cannot_be_written_before_any_work(self):
         path = self.files("in", b"a\n")[0]
@@ -591,6 +671,247 @@ class Scratch(Case):
                 done = self.dask(*words, cluster=[], check=False)
                 self.assertEqual((done.returncode, done.stdout, done.stderr),
                                  (1, b"", f"bracetools-dask: {where}: {why}\n".encode()))
+
+
+def listening(pids):
+    """The local addresses (host, port) that the processes listen on."""
+    inodes = set()
+    for pid in pids:
+        with contextlib.suppress(OSError):
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                with contextlib.suppress(OSError):
+                    target = os.readlink(f"/proc/{pid}/fd/{fd}")
+                    if target.startswith("socket:["):
+                        inodes.add(target[8:-1])
+    found = []
+    for table, width in (("tcp", 8), ("tcp6", 32)):
+        with open(f"/proc/net/{table}") as f:
+            for row in list(f)[1:]:
+                fields = row.split()
+                if fields[3] == "0A" and fields[9] in inodes:  # LISTEN
+                    host, port = fields[1].split(":")
+                    raw = bytes.fromhex(host)
+                    words = b"".join(raw[i:i + 4][::-1] for i in range(0, len(raw), 4))
+                    family = socket.AF_INET if width == 8 else socket.AF_INET6
+                    found.append((socket.inet_ntop(family, words), int(port, 16)))
+    return found
+
+
+def command_of(pid):
+    with contextlib.suppress(OSError), open(f"/proc/{pid}/cmdline", "rb") as f:
+        return f.read()
+    return b""
+
+
+def descendants(pid):
+    """pid and every process under it."""
+    children = collections.defaultdict(list)
+    for entry in os.listdir("/proc"):
+        with contextlib.suppress(OSError, ValueError, IndexError):
+            with open(f"/proc/{entry}/stat") as f:
+                children[int(f.read().rsplit(")", 1)[1].split()[1])].append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        found.append(todo.pop())
+        todo += children[found[-1]]
+    return found
+
+
+class Faults(Case):
+    """Each a fault a user met, mended."""
+
+    def squeezed(self, name, data, directory):
+        source = os.path.join(directory, name)
+        with open(source, "wb") as f:
+            f.write(data)
+        subprocess.run([SQUEEZE, source, source + ".sq"], check=True)
+        os.remove(source)
+        return source + ".sq"
+
+    def tree(self, top):
+        found = {}
+        for here, _, names in os.walk(top):
+            for name in names:
+                with open(os.path.join(here, name), "rb") as f:
+                    found[os.path.relpath(os.path.join(here, name), top)] = f.read()
+        return found
+
+    def test_detamps_options_wherever_they_stand(self):
+        # A stored MIXED.TXT restored over one that exists in out/ (with /r)
+        # and never into the current directory, whose MIXED.TXT stays; the
+        # tree is the one detamp alone leaves.
+        for words in (["../mixed.txt.sq", "out/", "/r"], ["/r", "../mixed.txt.sq", "out"],
+                      ["../mixed.txt.sq", "/d", "out/", "/r"]):
+            trees = []
+            for runner in ("alone", "cluster"):
+                top = os.path.join(self.dir.name, f"{runner}-{len(words)}-{words[0][1]}")
+                work = os.path.join(top, "work")
+                os.makedirs(os.path.join(work, "out"))
+                self.squeezed("mixed.txt", b"restored\n", top)
+                for place in ("MIXED.TXT", "out/MIXED.TXT"):
+                    with open(os.path.join(work, place), "wb") as f:
+                        f.write(b"the user's own\n")
+                if runner == "alone":
+                    one = [w if w != "out" else "out/" for w in words]
+                    done = subprocess.run([os.path.join(BINDIR, "detamp"),
+                                           *[w for w in one if not w.startswith("/")],
+                                           *[w for w in one if w.startswith("/")]],
+                                          cwd=work, capture_output=True)
+                else:
+                    done = subprocess.run([PYTHON, SCRIPT, "--scheduler", scheduler.address,
+                                           "--bindir", BINDIR, "detamp", *words],
+                                          cwd=work, capture_output=True, timeout=300)
+                trees.append((done.returncode, done.stdout, done.stderr, self.tree(top)))
+            with self.subTest(words=words):
+                self.assertEqual(trees[1], trees[0])
+                self.assertEqual(trees[0][3]["work/MIXED.TXT"], b"the user's own\n")
+                self.assertEqual(trees[0][3]["work/out/MIXED.TXT"], b"restored\n")
+
+    def test_a_last_word_that_is_no_directory_is_refused_before_any_work(self):
+        squeezed = self.squeezed("a.txt", b"a\n", self.dir.name)
+        for last in ("nowhere/", "/r", squeezed):
+            with self.subTest(last=last):
+                done = self.dask("detamp", squeezed, squeezed, last, cluster=NOWHERE, check=False)
+                self.assertEqual((done.returncode, done.stdout), (1, b""))
+                self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
+                self.assertIn(b"not an existing directory", done.stderr)
+                self.assertEqual(sorted(os.listdir(self.dir.name)), ["a.txt.sq"])
+
+    def test_a_pattern_the_wildcards_expand_is_refused(self):
+        data = self.files("wild", b"p1.txt here\nnothing\n")[0]
+        for name in ("p1.txt", "p2.txt"):
+            with open(os.path.join(self.dir.name, name), "wb") as f:
+                f.write(b"p line\n")
+        run = functools.partial(subprocess.run, cwd=self.dir.name, capture_output=True,
+                                timeout=300)
+        done = run([PYTHON, SCRIPT, *NOWHERE, "--bindir", BINDIR, "find", "p*", data])
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
+        self.assertIn(b"'\"p*\"'", done.stderr)
+        quoted = run([PYTHON, SCRIPT, "--scheduler", scheduler.address, "--bindir", BINDIR,
+                      "find", '"p*"', data])
+        alone = run([os.path.join(BINDIR, "find"), '"p*"', data])
+        self.assertEqual((quoted.returncode, quoted.stdout, quoted.stderr),
+                         (0, alone.stdout, b""))
+
+    def test_an_empty_answer_is_no_write(self):
+        path = self.files("full", b"a\nb\n")[0]
+        for words in (["find", "zzz", path], ["sort", self.files("empty", b"")[0]]):
+            with self.subTest(words=words[0]):
+                with open("/dev/full", "wb") as full:
+                    done = subprocess.run([PYTHON, SCRIPT, "--scheduler", scheduler.address,
+                                           "--bindir", BINDIR, *words], stdout=full,
+                                          stderr=subprocess.PIPE, timeout=300)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([PYTHON, SCRIPT, "--scheduler", scheduler.address, "--bindir",
+                                   BINDIR, "find", "a", path], stdout=full,
+                                  stderr=subprocess.PIPE, timeout=300)
+        self.assertEqual((done.returncode, done.stderr),
+                         (1, b"bracetools-dask: standard output: No space left on device\n"))
+
+    def test_the_clusters_warnings_never_reach_the_error_stream(self):
+        # Keys of a mebibyte sampled from shards of three lines: every split
+        # task carries some of them, a task graph the cluster warns of, with
+        # the user's lines in the warning.
+        lines = [bytes([65 + i * 7 % 24]) + b"x" * (1 << 20) + b"\n" for i in range(24)]
+        path = self.files("long keys", b"".join(lines))[0]
+        done = self.dask("sort", "1", "5000000", path, shard=3 << 20)
+        self.assertEqual(done.stdout, b"".join(sorted(lines)))
+
+    def test_a_local_cluster_on_the_allowed_processors_and_loopback_only(self):
+        # With neither option: one worker for each processor the runner may
+        # use, every socket of the run listening on 127.0.0.1 only. The
+        # wrapped find holds the run until the test has looked.
+        cpus = sorted(os.sched_getaffinity(0))[:2]
+        path = self.files("held", b"a\nb\n")[0]
+        barrier, go = os.path.join(self.dir.name, "barrier"), os.path.join(self.dir.name, "go")
+        os.mkdir(barrier)
+        body = (f'if grep -q spawn_main /proc/$PPID/cmdline; then touch "{barrier}/$$"; '
+                f'while [ ! -e "{go}" ]; do sleep 0.02; done; fi')
+        runner = subprocess.Popen(
+            [PYTHON, SCRIPT, "--bindir", wrapped_bindir(self.dir.name, "find", body),
+             "find", "a", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+        try:
+            wait_for_entry(barrier, runner)
+            pids = descendants(runner.pid)
+            workers = [p for p in pids if p != runner.pid and b"spawn_main" in command_of(p)]
+            self.assertEqual(len(workers), len(cpus))
+            sockets = listening(pids)
+            self.assertTrue(sockets)
+            self.assertEqual({host for host, _ in sockets}, {"127.0.0.1"}, sockets)
+        finally:
+            open(go, "w").close()
+        out, err = runner.communicate(timeout=300)
+        self.assertEqual((runner.returncode, out, err), (0, program("find", ["a"], b"a\nb\n"),
+                                                          b""))
+
+    def test_a_scheduler_without_workers(self):
+        # One line after a few seconds; with --wait the run ends when none
+        # has joined, without it the run goes on once one joins.
+        work = os.path.join(self.dir.name, "lonely")
+        os.mkdir(work)
+        path = self.files("lonely", b"b\na\n")[0]
+        lonely = subprocess.Popen(["dask", "scheduler", "--host", "127.0.0.1", "--port", "0",
+                                   "--no-dashboard", "--scheduler-file", f"{work}/s.json"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lonely.wait)
+        self.addCleanup(lonely.terminate)
+        while not os.path.exists(f"{work}/s.json"):
+            self.assertIsNone(lonely.poll())
+            time.sleep(0.05)
+        with open(f"{work}/s.json") as f:
+            address = json.load(f)["address"]
+        done = self.dask("--wait", "4", "rowtally", path, cluster=["--scheduler", address],
+                         check=False)
+        self.assertEqual((done.returncode, done.stdout, done.stderr),
+                         (1, b"", b"bracetools-dask: waiting for workers on %s\n"
+                          b"bracetools-dask: %s: no worker joined in 4 s\n"
+                          % (address.encode(), address.encode())))
+        runner = subprocess.Popen([PYTHON, SCRIPT, "--scheduler", address, "--bindir", BINDIR,
+                                   "sort", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        line = runner.stderr.readline()
+        self.assertEqual(line, b"bracetools-dask: waiting for workers on %s\n" % address.encode())
+        worker = subprocess.Popen(["dask", "worker", address, "--host", "127.0.0.1",
+                                   "--nthreads", "1", "--no-dashboard", "--local-directory", work],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  env=dict(os.environ, PYTHONPATH=PACKAGE_DIR))
+        self.addCleanup(worker.wait)
+        self.addCleanup(worker.terminate)
+        out, err = runner.communicate(timeout=300)
+        self.assertEqual((runner.returncode, out, err), (0, b"a\nb\n", b""))
+
+    def test_the_progress_line_on_a_terminal(self):
+        # The finds on the workers wait until the test has seen the line, so
+        # that the run takes more than a second however fast the machine.
+        text = b"".join(b"%d harbour\n" % i for i in range(400))
+        path = self.files("progress", text)[0]
+        go = os.path.join(self.dir.name, "go")
+        bindir = wrapped_bindir(self.dir.name, "find",
+                                f'if [ "$TMPDIR" = "{scheduler.tmpdir}" ]; then '
+                                f'while [ ! -e "{go}" ]; do sleep 0.02; done; fi')
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        runner = subprocess.Popen([PYTHON, SCRIPT, "--scheduler", scheduler.address,
+                                   "--bindir", bindir, "--shard-size", "500", "find", "7", path],
+                                  stdout=subprocess.PIPE, stderr=slave)
+        os.close(slave)
+        line = re.compile(rb"\rbracetools-dask: \d+ of \d+ shards, [0-9.]+ of 0\.0 MB, \d+ s")
+        seen = b""
+        try:
+            while not line.search(seen):
+                self.assertTrue(select.select([master], [], [], 300)[0], seen)
+                seen += os.read(master, 4096)
+        finally:
+            open(go, "w").close()
+        out = runner.stdout.read()
+        self.assertEqual(runner.wait(timeout=300), 0)
+        with contextlib.suppress(OSError):  # the pty reads EIO once it is closed
+            while chunk := os.read(master, 4096):
+                seen += chunk
+        self.assertEqual(out, program("find", ["7"], text))
+        self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-40:])
 
 
 class Large(Case):
@@ -618,9 +939,7 @@ class Large(Case):
 
 
 if __name__ == "__main__":
-    try:
-        import distributed  # noqa: F401
-    except ImportError:
+    if importlib.util.find_spec("distributed") is None:
         print("skipped: python3-distributed is not installed")
         sys.exit(77)
     unittest.main(argv=sys.argv[:1] + sys.argv[4:])
