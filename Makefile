@@ -1,5 +1,5 @@
 # Thin convenience layer over the CMake presets.
-.PHONY: all demo test asan fuzz install package clean
+.PHONY: all demo test asan fuzz install uninstall package clean
 
 all:
 	cmake --preset release
@@ -22,9 +22,21 @@ PREFIX ?= /usr/local
 install: all
 	umask 022 && DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
-# The .deb as Debian builds it, through debian/rules (tests included; see
-# packaging/deb.sh), and the relocatable .tar.gz from the release preset,
-# both into build/.
+# Removes what the last make install put in place (CMake lists it in
+# build/install_manifest.txt, DESTDIR included), then the directories of
+# ours that this leaves empty.
+uninstall:
+	test -f build/install_manifest.txt
+	tr '\n' '\0' <build/install_manifest.txt | xargs -0 rm -f --
+	for d in lib/bracetools/share/man/man1 lib/bracetools/share lib/bracetools/bin lib/bracetools \
+	         share/doc/bracetools share/zsh/vendor-completions share/zsh \
+	         share/fish/vendor_completions.d share/fish; do \
+	  rmdir "$(DESTDIR)$(PREFIX)/$$d" 2>/dev/null || true; \
+	done
+
+# The source and binary packages as Debian builds them, through
+# debian/rules (tests included; see packaging/deb.sh), and the relocatable
+# .tar.gz from the release preset, all into build/.
 package: all
 	cmake --build --preset release --target package
 	sh packaging/deb.sh

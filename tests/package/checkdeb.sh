@@ -1,9 +1,11 @@
 #!/bin/sh
 # Checks a built .deb without installing it into this machine: lintian finds
-# no warning, every program has the hardening Debian asks for, and from the
-# tree unpacked with dpkg-deb -x the entry point and two filters run, detamp
-# shows its usage, and every manual page formats without a warning and names
-# the family in its NAME line.
+# no warning in it, nor in the .changes beside it when there is one (the
+# source package and every binary package it lists), every program has the
+# hardening Debian asks for, and from the tree unpacked with dpkg-deb -x
+# the entry point and two filters run, detamp shows its usage, and every
+# manual page formats without a warning, names the family in its NAME line
+# and the version in its title line.
 # Usage: checkdeb.sh bracetools_VERSION_ARCH.deb
 set -eu
 deb=$1
@@ -14,7 +16,8 @@ fail() {
   exit 1
 }
 
-lintian --fail-on warning "$deb" || fail "lintian reports a warning (or could not run)"
+changes=$(ls "$(dirname "$deb")"/bracetools_*.changes 2>/dev/null || true)
+lintian --fail-on warning ${changes:-"$deb"} || fail "lintian reports a warning (or could not run)"
 
 dpkg-deb -x "$deb" "$work/root"
 usr=$work/root/usr
@@ -58,5 +61,7 @@ for page in $pages; do
   [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
   # What whatis and apropos index: the NAME line, which names the family.
   lexgrog "$page" | grep -q bracetools || fail "the NAME line of $page does not name bracetools"
+  zcat "$page" | grep -q "^\.TH [^ ]* 1 [^ ]* \"bracetools $version\" " ||
+    fail "the .TH line of $page does not carry bracetools $version"
 done
 echo "checkdeb: $deb is clean"
