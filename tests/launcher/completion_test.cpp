@@ -490,7 +490,7 @@ TEST_P(OtherShells, EveryOfferedWordRedirectsFromItsFile) {
                                  "rowtally '{" + p.start, "rowtally \"{" + p.start}) {
       // zsh writes a ! in double quotes as \!, which only its history
       // expansion on a typed line turns back into !; zsh -c keeps it.
-      if (zsh() && p.start == "a" && k[10] == '"') continue;
+      if (zsh() && p.start == "a" && k[9] == '"') continue;
       keys.push_back(k + "\t");
       want.push_back(p.lines);
     }
