@@ -19,7 +19,10 @@ fail() {
 changes=$(ls "$(dirname "$deb")"/bracetools_*.changes 2>/dev/null || true)
 lintian --fail-on warning ${changes:-"$deb"} || fail "lintian reports a warning (or could not run)"
 
-dpkg-deb -x "$deb" "$work/root"
+# The runner's package, built beside it, is unpacked into the same tree.
+for d in "$deb" "$(dirname "$deb")"/bracetools-dask_*.deb; do
+  [ -f "$d" ] && dpkg-deb -x "$d" "$work/root"
+done
 usr=$work/root/usr
 
 # Stack protector, fortify, RELRO, bind-now and PIE, on every compiled
