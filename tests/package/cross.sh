@@ -2,30 +2,58 @@
 # The cross build Debian's builders make for another architecture (arm64 by
 # default): dpkg-buildpackage -a ARCH -P cross,nocheck on a clone of the last
 # commit, which must build without running any program it built; the .deb
-# must be of ARCH and hold programs for it.
-# Needs crossbuild-essential-ARCH; exits 77 without it.
+# must be of ARCH and hold programs for it. With the cross compiler on this
+# machine it builds here; otherwise, as root with mmdebstrap, in a fresh
+# root that gets crossbuild-essential-ARCH and the cross Build-Depends from
+# apt-get build-dep (Debian's cross compilers conflict with gcc-multilib,
+# which the 32-bit build needs, so one machine seldom has both).
+# Exits 77 when it can do neither.
 # Usage: cross.sh SOURCE_DIR [ARCH]
 set -eu
 src=$(cd "$1" && pwd)
 arch=${2:-arm64}
 gnu=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
-if ! command -v "$gnu-g++" >/dev/null 2>&1; then
-  echo "skipped: no $gnu-g++ (apt-get install crossbuild-essential-$arch)" >&2
+work=$(mktemp -d)
+root=$work/root
+cleanup() {
+  for m in dev proc; do umount -l "$root/$m" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+build="cd /build/bracetools && dpkg-buildpackage -a$arch -Pcross,nocheck -us -uc -B"
+
+if command -v "$gnu-g++" >/dev/null 2>&1; then
+  git clone -q "$src" "$work/build/bracetools"
+  out=$work/build
+  sh -c "cd '$work/build/bracetools' && dpkg-buildpackage -a$arch -Pcross,nocheck -us -uc -B" \
+    >"$work/cross.log" 2>&1 || status=$?
+elif [ "$(id -u)" = 0 ] && command -v mmdebstrap >/dev/null 2>&1; then
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  mmdebstrap --variant=buildd --architectures="$(dpkg --print-architecture),$arch" \
+    --include="crossbuild-essential-$arch,git,file" "$suite" "$root" >"$work/mmdebstrap.log" 2>&1 || {
+    tail -n 20 "$work/mmdebstrap.log" >&2
+    echo "cross: mmdebstrap failed" >&2
+    exit 1
+  }
+  mount -t proc proc "$root/proc"
+  mount --rbind /dev "$root/dev"
+  git clone -q "$src" "$root/build/bracetools"
+  out=$root/build
+  chroot "$root" sh -c "cd /build/bracetools && apt-get build-dep -y -a$arch -Pcross,nocheck ./ && $build" \
+    </dev/null >"$work/cross.log" 2>&1 || status=$?
+else
+  echo "skipped: no $gnu-g++ (crossbuild-essential-$arch), and no root with mmdebstrap to make one" >&2
   exit 77
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-git clone -q "$src" "$work/bracetools"
-(cd "$work/bracetools" && dpkg-buildpackage -a"$arch" -Pcross,nocheck -us -uc -B) \
-  >"$work/cross.log" 2>&1 || {
+if [ "${status:-0}" != 0 ]; then
   tail -n 40 "$work/cross.log" >&2
   echo "cross: the $arch build failed" >&2
   exit 1
-}
-deb=$(ls "$work"/bracetools_*_"$arch".deb)
+fi
+deb=$(ls "$out"/bracetools_*_"$arch".deb)
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || { echo "cross: $deb is not $arch" >&2; exit 1; }
-dpkg-deb -x "$deb" "$work/root"
+dpkg-deb -x "$deb" "$work/unpacked"
 want=$(case $arch in arm64) echo aarch64 ;; armhf) echo ARM, ;; *) echo "$arch" ;; esac)
-file -L "$work/root/usr/bin/bracetools" | grep -q "$want" ||
-  { echo "cross: bracetools in $deb is no $arch program" >&2; exit 1; }
-echo "cross: $deb built"
+file -L "$work/unpacked/usr/lib/bracetools/bin/sort" | grep -q "$want" ||
+  { echo "cross: sort in $deb is no $arch program" >&2; exit 1; }
+echo "cross: $(basename "$deb") built for $arch"
