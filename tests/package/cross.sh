@@ -13,20 +13,17 @@ set -eu
 src=$(cd "$1" && pwd)
 arch=${2:-arm64}
 gnu=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/rootlib.sh"
 work=$(mktemp -d)
 root=$work/root
-cleanup() {
-  for m in dev proc; do umount -l "$root/$m" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-build="cd /build/bracetools && dpkg-buildpackage -a$arch -Pcross,nocheck -us -uc -B"
+trap 'remove_root "$work"' EXIT
+build="dpkg-buildpackage -a$arch -Pcross,nocheck -us -uc -B"
 
 if command -v "$gnu-g++" >/dev/null 2>&1; then
   git clone -q "$src" "$work/build/bracetools"
   out=$work/build
-  sh -c "cd '$work/build/bracetools' && dpkg-buildpackage -a$arch -Pcross,nocheck -us -uc -B" \
-    >"$work/cross.log" 2>&1 || status=$?
+  (cd "$work/build/bracetools" && $build) >"$work/cross.log" 2>&1 || status=$?
 elif [ "$(id -u)" = 0 ] && command -v mmdebstrap >/dev/null 2>&1; then
   suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
   mmdebstrap --variant=buildd --architectures="$(dpkg --print-architecture),$arch" \
@@ -35,12 +32,14 @@ elif [ "$(id -u)" = 0 ] && command -v mmdebstrap >/dev/null 2>&1; then
     echo "cross: mmdebstrap failed" >&2
     exit 1
   }
-  mount -t proc proc "$root/proc"
-  mount --rbind /dev "$root/dev"
   git clone -q "$src" "$root/build/bracetools"
   out=$root/build
-  chroot "$root" sh -c "cd /build/bracetools && apt-get build-dep -y -a$arch -Pcross,nocheck ./ && $build" \
-    </dev/null >"$work/cross.log" 2>&1 || status=$?
+  # As Debian's builders do: the cross Build-Depends, and the C and C++
+  # libraries of the host architecture that every cross build gets.
+  in_root "$root" host root "cd /build/bracetools && apt-get update -q &&
+    apt-get build-dep -y -a$arch -Pcross,nocheck ./ &&
+    apt-get satisfy -y -a$arch 'libc-dev, libstdc++-dev' && $build" </dev/null >"$work/cross.log" 2>&1 ||
+    status=$?
 else
   echo "skipped: no $gnu-g++ (crossbuild-essential-$arch), and no root with mmdebstrap to make one" >&2
   exit 77
