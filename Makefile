@@ -21,14 +21,18 @@ test:
 PREFIX ?= /usr/local
 install: all
 	umask 022 && DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	sed 's|^|$(DESTDIR)|' build/install_manifest.txt >build/installed.txt
 
-# Removes what the last make install put in place (CMake lists it in
-# build/install_manifest.txt, DESTDIR included), then the directories of
-# ours that this leaves empty.
+# Removes what the last make install put in place, as it listed it in
+# build/installed.txt (CMake's own list, build/install_manifest.txt, is
+# rewritten by every install, the tests' staged ones too), then the
+# directories of ours that this leaves empty under PREFIX and DESTDIR.
 uninstall:
-	test -f build/install_manifest.txt
-	tr '\n' '\0' <build/install_manifest.txt | xargs -0 rm -f --
-	for d in lib/bracetools/share/man/man1 lib/bracetools/share lib/bracetools/bin lib/bracetools \
+	test -f build/installed.txt
+	tr '\n' '\0' <build/installed.txt | xargs -0 rm -f --
+	rm build/installed.txt
+	for d in lib/bracetools/share/man/man1 lib/bracetools/share/man lib/bracetools/share \
+	         lib/bracetools/bin lib/bracetools \
 	         share/doc/bracetools share/zsh/vendor-completions share/zsh \
 	         share/fish/vendor_completions.d share/fish; do \
 	  rmdir "$(DESTDIR)$(PREFIX)/$$d" 2>/dev/null || true; \

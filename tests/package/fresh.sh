@@ -5,8 +5,8 @@
 # checks the hardening of and runs the unpacked .deb; the source package
 # leaves the build trees out and, built from its .dsc without the tests,
 # gives the same .debs; the entry point runs
-# from the unpacked .tar.gz; and make install DESTDIR=... PREFIX=/usr stages
-# the same files the package holds.
+# from the unpacked .tar.gz; make install DESTDIR=... PREFIX=/usr stages
+# the same files the packages hold, and make uninstall removes them.
 # Exits 77 (skipped) when the tools it needs are absent.
 # Usage: fresh.sh SOURCE_DIR
 set -eu
@@ -93,4 +93,11 @@ diff "$work/packaged" "$work/staged" || {
   exit 1
 }
 "$work/stage/usr/bin/bracetools" --version
+# make uninstall takes all of it away again.
+make -C "$work/src" uninstall DESTDIR="$work/stage" PREFIX=/usr >/dev/null
+left=$(cd "$work/stage" && find . ! -type d)
+[ -z "$left" ] || {
+  echo "make uninstall left: $left" >&2
+  exit 1
+}
 echo "package check passed"
