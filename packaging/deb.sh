@@ -19,7 +19,12 @@ else
   find . -path './build*' -prune -o \( -type f -o -type l \) -print
 fi >build/deb/files
 tar -cf - --verbatim-files-from -T build/deb/files | tar -C build/deb/bracetools -xf -
-(cd build/deb/bracetools && dpkg-buildpackage -us -uc)
+# As many jobs as processors, the tests' included, unless parallel=N says.
+case " ${DEB_BUILD_OPTIONS:-} " in
+  *" parallel="*) jobs= ;;
+  *) jobs=-Jauto ;;
+esac
+(cd build/deb/bracetools && dpkg-buildpackage -us -uc $jobs)
 rm -f build/bracetools*_*.deb build/bracetools_*.dsc build/bracetools_*.tar.* \
   build/bracetools_*.buildinfo build/bracetools_*.changes
 mv build/deb/*.deb build/deb/*.dsc build/deb/*.tar.* build/deb/*.buildinfo build/deb/*.changes build/
