@@ -4,7 +4,8 @@
 # it and removing the root can never reach this machine's /dev or /proc.
 
 # in_root ROOT NET USER COMMAND: runs the shell command COMMAND in ROOT as
-# USER (root or a user name) with /proc, /sys and a devpts of its own; NET
+# USER (root or a user name) with /proc, /sys, a devpts and a /dev/shm
+# (Python's process pools need it) of its own; NET
 # "loopback" gives it a network namespace with only loopback, "host" this
 # machine's network.
 in_root() {
@@ -20,6 +21,7 @@ in_root() {
     mount -t sysfs -o ro sysfs "$root/sys"
     mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$root/dev/pts"
     mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
+    mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
     if [ "$user" = root ]; then
       exec chroot "$root" sh -c "$4"
     fi
