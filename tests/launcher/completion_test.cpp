@@ -376,6 +376,9 @@ enum class Shell { zsh, fish };
 
 const char* shell_path(Shell shell) { return shell == Shell::zsh ? "/usr/bin/zsh" : "/usr/bin/fish"; }
 
+// The shell by name in the tests' names and messages.
+void PrintTo(Shell shell, std::ostream* os) { *os << (shell == Shell::zsh ? "zsh" : "fish"); }
+
 std::vector<std::string> typed_in(Shell shell, const std::string& path, const std::string& setup,
                                   const fs::path& cwd, const std::vector<std::string>& keys,
                                   const std::vector<std::string>& extra_env = {}) {
