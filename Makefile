@@ -1,5 +1,5 @@
 # Thin convenience layer over the CMake presets.
-.PHONY: all demo check test tsan fuzz install package clean
+.PHONY: all demo check test tsan fuzz install uninstall package clean
 
 all:
 	cmake --preset release
@@ -30,10 +30,26 @@ tsan:
 PREFIX ?= /usr/local
 install: all
 	umask 022 && DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	sed 's|^|$(DESTDIR)|' build/install_manifest.txt >build/installed.txt
 
-# The .deb as Debian builds it, through debian/rules (tests included; see
-# packaging/deb.sh), and the relocatable .tar.gz from the release preset,
-# both into build/.
+# Removes what the last make install put in place, as it listed it in
+# build/installed.txt (CMake's own list, build/install_manifest.txt, is
+# rewritten by every install, the tests' staged ones too), then the
+# directories of ours that this leaves empty under PREFIX and DESTDIR.
+uninstall:
+	test -f build/installed.txt
+	tr '\n' '\0' <build/installed.txt | xargs -0 rm -f --
+	rm build/installed.txt
+	for d in lib/bracetools/share/man/man1 lib/bracetools/share/man lib/bracetools/share \
+	         lib/bracetools/bin lib/bracetools \
+	         share/doc/bracetools share/zsh/vendor-completions share/zsh \
+	         share/fish/vendor_completions.d share/fish; do \
+	  rmdir "$(DESTDIR)$(PREFIX)/$$d" 2>/dev/null || true; \
+	done
+
+# The source and binary packages as Debian builds them, through
+# debian/rules (tests included; see packaging/deb.sh), and the relocatable
+# .tar.gz from the release preset, all into build/.
 package: all
 	cmake --build --preset release --target package
 	sh packaging/deb.sh

@@ -76,6 +76,7 @@ printf 'wc: %s; default locale: %s\n' "$(wc --version 2>/dev/null | head -n 1 ||
   "$deflocale"
 printf 'bin: %s\n\n' "$bindir"
 
+record_machine counters
 status=0
 for how in file pipe; do
   [ "$how" = file ] && printf 'from the file (program < text):\n' ||
@@ -112,6 +113,7 @@ for how in file pipe; do
       "$(printf '%.3f (%.3f)' "$cm" "$cb")" \
       "$(awk -v a="$om" -v b="$dm" 'BEGIN { print a / b }')" \
       "$(awk -v a="$om" -v b="$cm" 'BEGIN { print a / b }')" "$agree"
+    record counters "$prog $how" "$om" "wc $flag" "$dm"
   done
 done
 printf '\nratio: median ours / median wc in the default locale; ratio C: with LC_ALL=C.\n'

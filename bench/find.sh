@@ -51,6 +51,7 @@ printf 'bin: %s\n\n' "$bindir"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+record_machine find
 status=0
 printf '%-8s %-8s %-7s %8s %7s %7s %7s %6s %6s  %s\n' case find grep matches ours grep rg \
   /grep /rg 'goals /grep, /rg'
@@ -88,6 +89,7 @@ while IFS='|' read -r name ours theirs goalgrep goalrg; do
   fi
   printf '%-8s %-8s %-7s %8d %7.3f %7.3f %7s %6s %6s  <= %s, %s\n' "$name" "$ours" "$theirs" \
     "$matches" "$om" "$gm" "$rm_" "$(ratio "$om" "$gm")" "$byrg" "$goalgrep" "$goalrg"
+  record find "$name" "$om" "grep -n" "$gm"
 done <<'CASES'
 absent|xyzzy|xyzzy|0.65|0.45
 literal|harbour|harbour|0.85|-

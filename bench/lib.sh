@@ -130,3 +130,26 @@ elapsed() {
 
 # median: the median of the numbers on standard input, one a line.
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# The results that bench/chart.py draws beside the README, kept in
+# bench/results.tsv (BENCH_RESULTS names another file): for each
+# benchmark, one line on the machine it ran on and one for each case, with
+# the median seconds of ours and of the host's program.
+results=${BENCH_RESULTS:-$root/bench/results.tsv}
+
+# record_machine BENCH: forgets BENCH's earlier lines and records the
+# machine, its load as the run starts and the date.
+record_machine() {
+  touch "$results"
+  grep -v "^$1	" "$results" >"$results.tmp" || true
+  mv "$results.tmp" "$results"
+  _cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+  printf '%s\tmachine\t%s, %s processors, %s GiB; load %s; %s\n' "$1" "${_cpu:-unknown processor}" \
+    "$(nproc)" "$(awk '/^MemTotal/ { printf "%d", $2 / 1048576 }' /proc/meminfo)" \
+    "$(cut -d ' ' -f 1-3 /proc/loadavg)" "$(date -u +%Y-%m-%d)" >>"$results"
+}
+
+# record BENCH CASE OURS PEER PEER_SECONDS: one case's medians.
+record() {
+  printf '%s\tcase\t%s\t%s\t%s\t%s\n' "$@" >>"$results"
+}

@@ -47,6 +47,14 @@ set(completions share/bash-completion/completions)
 install(FILES packaging/bracetools.bash DESTINATION ${completions} RENAME bracetools)
 file(CREATE_LINK bracetools ${CMAKE_BINARY_DIR}/links/detamp.bash SYMBOLIC)
 install(FILES ${CMAKE_BINARY_DIR}/links/detamp.bash DESTINATION ${completions} RENAME detamp)
+# zsh and fish load completions from their vendor directories: zsh's file
+# names its commands in its first line, fish's is loaded by the command's
+# name, so detamp gets a link there too.
+install(FILES packaging/bracetools.zsh DESTINATION share/zsh/vendor-completions RENAME _bracetools)
+set(fish_completions share/fish/vendor_completions.d)
+install(FILES packaging/bracetools.fish DESTINATION ${fish_completions})
+file(CREATE_LINK bracetools.fish ${CMAKE_BINARY_DIR}/links/detamp.fish SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/links/detamp.fish DESTINATION ${fish_completions})
 
 # The runner of the filters on a cluster: its Python package where Debian's
 # Python policy puts a package for every python3, and the script on PATH,

@@ -185,12 +185,15 @@ _bracetools() {
   fi
 }
 
+# zsh's bashcompinit takes this file too; it has no type -P, but whence -p.
 complete -o default -F _bracetools bracetools
 complete -o default detamp
 for _bracetools_program in "${_bracetools_programs[@]}"; do
+  _bracetools_found=$(type -P "$_bracetools_program" 2>/dev/null ||
+    whence -p "$_bracetools_program" 2>/dev/null)
   if [[ $_bracetools_program != detamp && -n $_bracetools_bindir &&
-    $(type -P "$_bracetools_program") -ef $_bracetools_bindir/$_bracetools_program ]]; then
+    $_bracetools_found -ef $_bracetools_bindir/$_bracetools_program ]]; then
     complete -o default -F _bracetools_files "$_bracetools_program"
   fi
 done
-unset _bracetools_program
+unset _bracetools_program _bracetools_found

@@ -41,24 +41,21 @@ std::string sq(const fs::path& path) {
   return quoted;
 }
 
-// Starts bash -i on a terminal with the start-up file rc, types each of
-// inputs once its prompt shows, each in one write so that no key sequence
-// arrives split, and returns when it has ended.
-void converse(const fs::path& rc, const fs::path& home, const std::vector<std::string>& inputs) {
+// Starts the interactive shell of args on a terminal with the environment
+// env, types each of inputs once its prompt shows, each in one write so
+// that no key sequence arrives split, and returns when it has ended.
+void converse(std::vector<std::string> args, std::vector<std::string> env,
+              const std::vector<std::string>& inputs) {
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    std::string h = "HOME=" + home.string();
-    // Readline with its own default settings, whatever this machine's
-    // inputrc sets.
-    std::vector<char*> env = {h.data(), const_cast<char*>("TERM=dumb"),
-                              const_cast<char*>("INPUTRC=/dev/null"),
-                              const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-    std::string file = rc.string();
-    std::vector<char*> argv = {const_cast<char*>("bash"), const_cast<char*>("--rcfile"),
-                               file.data(), const_cast<char*>("-i"), nullptr};
-    execve("/bin/bash", argv.data(), env.data());
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   std::string shown;
@@ -68,7 +65,7 @@ void converse(const fs::path& rc, const fs::path& home, const std::vector<std::s
   for (;;) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
-      ADD_FAILURE() << "bash did not finish; the terminal showed:\n" << shown;
+      ADD_FAILURE() << args[0] << " did not finish; the terminal showed:\n" << shown;
       break;
     }
     short want = POLLIN;
@@ -116,7 +113,11 @@ std::vector<std::string> typed(const std::string& path, const std::string& setup
   std::vector<std::string> inputs;
   for (const std::string& k : keys) inputs.push_back(k + "\x18l\x01\x0b");
   inputs.push_back("exit\n");
-  converse(home / "rc", home.path(), inputs);
+  // Readline with its own default settings, whatever this machine's
+  // inputrc sets.
+  converse({"/bin/bash", "--rcfile", (home / "rc").string(), "-i"},
+           {"HOME=" + home.path().string(), "TERM=dumb", "INPUTRC=/dev/null", "PATH=/usr/bin:/bin"},
+           inputs);
   std::ifstream in(dump, std::ios::binary);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line, '\0');) lines.push_back(line);
@@ -366,5 +367,203 @@ TEST_F(Completion, RegistersAPrivateProgramOnlyWhenPathFindsIt) {
   EXPECT_EQ(registered((prefix() / "bin").string() + ":/usr/bin:/bin"), "bracetools\ndetamp\n");
   EXPECT_EQ(registered(both()), "bracetools\ndetamp\nsort\nfind\nrowtally\n");
 }
+
+
+// zsh and fish, driven as bash is: each shell's own start-up file sets PATH
+// and runs setup (which loads the completion as the shell would, or
+// sources it), a key C-x l writes the line out and empties it.
+enum class Shell { zsh, fish };
+
+const char* shell_path(Shell shell) { return shell == Shell::zsh ? "/usr/bin/zsh" : "/usr/bin/fish"; }
+
+// The shell by name in the tests' names and messages.
+void PrintTo(Shell shell, std::ostream* os) { *os << (shell == Shell::zsh ? "zsh" : "fish"); }
+
+std::vector<std::string> typed_in(Shell shell, const std::string& path, const std::string& setup,
+                                  const fs::path& cwd, const std::vector<std::string>& keys,
+                                  const std::vector<std::string>& extra_env = {}) {
+  TempDir home;
+  fs::path dump = home / "lines";
+  std::vector<std::string> env = {"HOME=" + home.path().string(), "TERM=dumb", "PATH=/usr/bin:/bin"};
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  std::vector<std::string> args = {shell_path(shell), "-i"};
+  if (shell == Shell::zsh) {
+    env.push_back("ZDOTDIR=" + home.path().string());
+    std::ofstream(home / ".zshrc")
+        << "PATH=" << sq(path) << "\n"
+        << setup << "\n"
+        << "cd " << sq(cwd) << " || exit 3\n"
+        << "dump() { print -rn -- \"$BUFFER\"$'\\0' >>" << sq(dump) << "; BUFFER= }\n"
+        << "zle -N dump && bindkey '^Xl' dump\n"
+        << "PS1='@ready@ '\n";
+  } else {
+    env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    fs::create_directories(home / "config/fish");
+    std::ofstream(home / "config/fish/config.fish")
+        << "function fish_greeting; end\n"
+        << "function fish_prompt; echo -n '@ready@ '; end\n"
+        << "set PATH " << sq(path) << "\n"
+        << "set PATH (string split : $PATH)\n"
+        << setup << "\n"
+        << "cd " << sq(cwd) << "; or exit 3\n"
+        << "bind \\cxl 'printf \"%s\\0\" (commandline | string collect) >>" << sq(dump)
+        << "; commandline \"\"'\n";
+  }
+  std::vector<std::string> inputs;
+  for (const std::string& k : keys) inputs.push_back(k + "\x18l");
+  inputs.push_back("exit\n");
+  converse(args, env, inputs);
+  std::ifstream in(dump, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line, '\0');) lines.push_back(line);
+  EXPECT_EQ(lines.size(), keys.size()) << "not every line came back";
+  return lines;
+}
+
+class OtherShells : public Completion, public ::testing::WithParamInterface<Shell> {
+ protected:
+  void SetUp() override {
+    if (access(shell_path(GetParam()), X_OK) != 0)
+      GTEST_SKIP() << shell_path(GetParam()) << " is not installed";
+  }
+  bool zsh() const { return GetParam() == Shell::zsh; }
+  // The installed file, sourced after the README's PATH line.
+  std::string sourced() const {
+    return zsh() ? "autoload -Uz compinit && compinit -u -D && . " +
+                       sq(prefix() / "share/zsh/vendor-completions/_bracetools")
+                 : "source " + sq(prefix() / "share/fish/vendor_completions.d/bracetools.fish");
+  }
+  // The line run by the same shell.
+  Result execute_in(const std::string& line, const fs::path& cwd) const {
+    RunOptions options;
+    options.cwd = cwd;
+    options.env = {"PATH=" + both(), "HOME=" + cwd.string()};
+    return testsupport::run(shell_path(GetParam()), {zsh() ? "-fc" : "-c", line}, options);
+  }
+};
+
+// The three forms of a brace word in each shell (fish takes a bare brace
+// only escaped), a directory completed into, names no brace word carries
+// never offered, and the other words left to the shell.
+TEST_P(OtherShells, CompleteTheBraceWordInTheFormBegun) {
+  TempDir work;
+  fill(work);
+  const std::string bare = zsh() ? "{" : "\\{";
+  const std::vector<Typed> cases = {
+      {"rowtally " + bare + "ti\t", "rowtally " + bare + "titles.txt "},
+      {"rowtally '{ti\t", "rowtally '{titles.txt' "},
+      {"rowtally \"{ti\t", "rowtally \"{titles.txt\" "},
+      {"rowtally '}ou\t", "rowtally '}out.txt' "},
+      {"sort \"}ou\t", "sort \"}out.txt\" "},
+      {"rowtally '{ne\ti\t", "rowtally '{nested/inner.txt' "},
+      {"rowtally " + bare + "ne\ti\t", "rowtally " + bare + "nested/inner.txt "},
+      {"rowtally '{sp\t", "rowtally '{sp"},
+      {"rowtally '{ta\t", "rowtally '{ta"},
+      {"bracetools rowt\t", "bracetools rowtally "},
+      {"bracetools rowtally '{ti\t", "bracetools rowtally '{titles.txt' "},
+      {"bracetools detamp ti\t", "bracetools detamp titles.txt "},
+      {"detamp ne\t", "detamp nested/"},
+      {"find x ne\t", "find x nested/"},
+  };
+  std::vector<std::string> keys;
+  for (const Typed& c : cases) keys.push_back(c.keys);
+  std::vector<std::string> lines = typed_in(GetParam(), both(), sourced(), work.path(), keys);
+  for (std::size_t k = 0; k < cases.size() && k < lines.size(); ++k)
+    EXPECT_EQ(lines[k], cases[k].line) << "typed: " << cases[k].keys;
+  EXPECT_FALSE(ran_something(work.path()));
+}
+
+// Each word a Tab makes after a brace, in each form, run by the same shell:
+// rowtally counts the lines of the very file shown.
+TEST_P(OtherShells, EveryOfferedWordRedirectsFromItsFile) {
+  TempDir work;
+  fill(work);
+  struct Prefix {
+    std::string start;  // the start of the name as typed in every form
+    int lines;
+  };
+  std::vector<Prefix> prefixes = {{"ti", 1}, {"it", 2}, {"a", 3},  {"-", 6},
+                                  {"x", 7},  {"o", 9},  {"nested/i", 10}};
+  // Names that only the shell's own quoting can carry.
+  if (zsh()) prefixes.push_back({"nl", 8});
+  std::vector<std::string> keys;
+  std::vector<int> want;
+  for (const Prefix& p : prefixes) {
+    for (const std::string& k : {std::string(zsh() ? "rowtally {" : "rowtally \\{") + p.start,
+                                 "rowtally '{" + p.start, "rowtally \"{" + p.start}) {
+      // zsh writes a ! in double quotes as \!, which only its history
+      // expansion on a typed line turns back into !; zsh -c keeps it.
+      if (zsh() && p.start == "a" && k[9] == '"') continue;
+      keys.push_back(k + "\t");
+      want.push_back(p.lines);
+    }
+  }
+  std::vector<std::string> lines = typed_in(GetParam(), both(), sourced(), work.path(), keys);
+  for (std::size_t k = 0; k < lines.size() && k < keys.size(); ++k) {
+    SCOPED_TRACE("typed: " + keys[k] + " got: " + lines[k]);
+    EXPECT_NE(lines[k] + "\t", keys[k]) << "nothing completed";
+    Result counted = execute_in(lines[k], work.path());
+    EXPECT_EQ(counted.out, std::to_string(want[k]) + "\n") << counted.err;
+  }
+  EXPECT_FALSE(ran_something(work.path()));
+}
+
+// Not sourced: each shell loads the file from its vendor directory, as
+// the package installs it, when bracetools or detamp is first completed.
+TEST_P(OtherShells, LoadedFromTheVendorDirectoryOnFirstUse) {
+  TempDir work;
+  fill(work);
+  std::string setup = zsh() ? "fpath=(" + sq(prefix() / "share/zsh/vendor-completions") +
+                                  " $fpath); autoload -Uz compinit && compinit -u -D"
+                            : "";
+  std::vector<std::string> env;
+  if (!zsh()) env.push_back("XDG_DATA_DIRS=" + (prefix() / "share").string() + ":/usr/share");
+  std::vector<std::string> lines =
+      typed_in(GetParam(), both(), setup, work.path(),
+               {"bracetools rowt\t", "detamp ne\t", "bracetools rowtally '{ti\t"}, env);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "bracetools rowtally ");
+  EXPECT_EQ(lines[1], "detamp nested/");
+  EXPECT_EQ(lines[2], "bracetools rowtally '{titles.txt' ");
+}
+
+// Sourcing prints nothing and takes over a private program only while PATH
+// finds it; under zsh the bash file too, through bashcompinit.
+TEST_P(OtherShells, SourcingIsQuietAndRegistersOnlyWhatPathFinds) {
+  const std::string zsh_script = R"(
+    autoload -Uz compinit bashcompinit && compinit -u -D && bashcompinit
+    . "$1"
+    for c in bracetools detamp sort find rowtally; do [[ $_comps[$c] == _bracetools* ]] && echo "$c"; done
+    . "$2"
+  )";
+  const std::string fish_script = R"(
+    source $argv[1]
+    for c in bracetools detamp sort find rowtally; complete -c $c | string length -q; and echo $c; end
+  )";
+  auto registered = [&](const std::string& path) {
+    RunOptions options;
+    options.env = {"PATH=" + path, "HOME=" + prefix().string()};
+    Result r = zsh() ? testsupport::run(
+                           shell_path(GetParam()),
+                           {"-fc", zsh_script, "zsh",
+                            (prefix() / "share/zsh/vendor-completions/_bracetools").string(),
+                            completions()},
+                           options)
+                     : testsupport::run(
+                           shell_path(GetParam()),
+                           {"-c", fish_script,
+                            (prefix() / "share/fish/vendor_completions.d/bracetools.fish").string()},
+                           options);
+    EXPECT_EQ(r.err, "");
+    return r.out;
+  };
+  EXPECT_EQ(registered((prefix() / "bin").string() + ":/usr/bin:/bin"), "bracetools\ndetamp\n");
+  EXPECT_EQ(registered(both()), "bracetools\ndetamp\nsort\nfind\nrowtally\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, OtherShells, ::testing::Values(Shell::zsh, Shell::fish),
+                         [](const ::testing::TestParamInfo<Shell>& shell) {
+                           return std::string(shell.param == Shell::zsh ? "zsh" : "fish");
+                         });
 
 }  // namespace

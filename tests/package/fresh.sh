@@ -1,10 +1,12 @@
 #!/bin/sh
 # The packaging check: in a fresh copy of the source tree (the files git
 # tracks or would add, nothing built), make package builds the .deb through
-# debian/rules and the .tar.gz; checkdeb.sh lints, checks the hardening of
-# and runs the unpacked .deb; the entry point runs
-# from the unpacked .tar.gz; and make install DESTDIR=... PREFIX=/usr stages
-# the same files the package holds.
+# debian/rules, the source package and the .tar.gz; checkdeb.sh lints,
+# checks the hardening of and runs the unpacked .deb; the source package
+# leaves the build trees out and, built from its .dsc without the tests,
+# gives the same .debs; the entry point runs
+# from the unpacked .tar.gz; make install DESTDIR=... PREFIX=/usr stages
+# the same files the packages hold, and make uninstall removes them.
 # Exits 77 (skipped) when the tools it needs are absent.
 # Usage: fresh.sh SOURCE_DIR
 set -eu
@@ -21,6 +23,12 @@ if ! git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   exit 77
 fi
 
+# debian/ holds copies of the changelog and the copyright, as Debian's
+# tools want real files there.
+cmp "$src/changelog" "$src/debian/changelog" || { echo "debian/changelog differs from changelog" >&2; exit 1; }
+cmp "$src/packaging/copyright" "$src/debian/copyright" ||
+  { echo "debian/copyright differs from packaging/copyright" >&2; exit 1; }
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/src" "$work/stage"
@@ -35,6 +43,27 @@ make -C "$work/src" package >"$work/package.log" 2>&1 || {
 }
 deb=$(ls "$work"/src/build/bracetools_*.deb)
 sh "$here/checkdeb.sh" "$deb"
+
+# The source package made in the worked-in tree leaves its build trees out.
+(cd "$work" && dpkg-source -b src >/dev/null)
+if tar -tf "$work"/bracetools_*.tar.* | grep -E '^[^/]+/build(-[^/]*)?/'; then
+  echo "the source package holds a build tree" >&2
+  exit 1
+fi
+# Built from its .dsc without the tests, it gives the same bytes as make
+# package did with them: the same dates, and nothing the tests change.
+dpkg-source -x "$work"/src/build/bracetools_*.dsc "$work/fromdsc" >/dev/null
+(cd "$work/fromdsc" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b) >"$work/dsc.log" 2>&1 || {
+  tail -n 40 "$work/dsc.log" >&2
+  echo "the build from the .dsc failed" >&2
+  exit 1
+}
+for built in "$work"/src/build/bracetools*_*.deb; do
+  cmp "$built" "$work/$(basename "$built")" || {
+    echo "$(basename "$built") from the .dsc differs from make package's" >&2
+    exit 1
+  }
+done
 
 # The .tar.gz is the same tree under a top directory, to unpack anywhere.
 mkdir "$work/unpacked"
@@ -53,11 +82,22 @@ make -C "$work/src" install DESTDIR="$work/stage" PREFIX=/usr >/dev/null
 (cd "$work/stage" && find . ! -type d | sort) >"$work/staged"
 # debhelper adds to make install's tree only lintian's override, and
 # compresses the README, as policy asks of a document of its size.
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' |
-  grep -v '^\./usr/share/lintian/overrides/' | sed 's/README\.md\.gz$/README.md/' | sort >"$work/packaged"
+# The runner's package adds its copyright and changelog.
+for built in "$deb" "$work"/src/build/bracetools-dask_*.deb; do
+  dpkg-deb -c "$built"
+done | awk '$1 !~ /^d/ { print $6 }' |
+  grep -v -e '^\./usr/share/lintian/overrides/' -e '^\./usr/share/doc/bracetools-dask/' |
+  sed 's/README\.md\.gz$/README.md/' | sort >"$work/packaged"
 diff "$work/packaged" "$work/staged" || {
   echo "make install stages other files than the package holds" >&2
   exit 1
 }
 "$work/stage/usr/bin/bracetools" --version
+# make uninstall takes all of it away again.
+make -C "$work/src" uninstall DESTDIR="$work/stage" PREFIX=/usr >/dev/null
+left=$(cd "$work/stage" && find . ! -type d)
+[ -z "$left" ] || {
+  echo "make uninstall left: $left" >&2
+  exit 1
+}
 echo "package check passed"

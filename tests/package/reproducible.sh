@@ -1,9 +1,10 @@
 #!/bin/sh
 # Reproducibility: two clones of the last commit, in directories of other
 # names and depths, each packaged as make package does (packaging/deb.sh,
-# the .deb alone) with no SOURCE_DATE_EPOCH in the environment, give the
-# same bytes: the .deb and its debug symbols. The tests are left out of
-# these two builds (nocheck): they change no byte.
+# without the .tar.gz) with no SOURCE_DATE_EPOCH in the environment, give
+# the same bytes: the source package and the .debs, debug symbols
+# included. The tests are left out of these two builds (nocheck): they
+# change no byte.
 # Usage: reproducible.sh SOURCE_DIR
 set -eu
 src=$(cd "$1" && pwd)
@@ -19,7 +20,7 @@ for place in one two/at/another/depth; do
     exit 1
   }
 done
-debs=$(cd "$work/one/build" && ls ./*.deb)
+debs=$(cd "$work/one/build" && ls ./*.deb ./*.dsc ./*.tar.xz)
 [ -n "$debs" ] || { echo "reproducible: no .deb was built" >&2; exit 1; }
 for deb in $debs; do
   cmp "$work/one/build/$deb" "$work/two/at/another/depth/build/$deb" || {
