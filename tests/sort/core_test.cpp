@@ -70,7 +70,8 @@ TEST(MergePlan, ListsTheMergesOfTheModelsQueue) {
     SCOPED_TRACE(testing::Message() << runs << " runs");
     std::vector<sorttest::Model::MergeStep> steps = sorttest::Model::mergesteps(runs);
     for (std::int64_t streams : {0, 1, 5}) {
-      MergePlan plan(runs, streams, 2);
+      MergePlan plan(runs, 2);
+      plan.stream(streams);
       ASSERT_EQ(plan.count(), static_cast<std::int64_t>(steps.size()));
       EXPECT_EQ(plan.lastrun(), steps.empty() ? 1 : steps.back().output);
       for (std::int64_t m = 1; m <= plan.count(); ++m) {
@@ -107,7 +108,8 @@ TEST(MergePlan, GivesEachMergeItsKind) {
     for (int levels : {1, 2, 3}) {
       for (std::int64_t streamed : {0, 1, 2, 5, 8}) {
         SCOPED_TRACE(testing::Message() << streamed << " streams, " << levels << " levels");
-        MergePlan plan(runs, streamed, levels);
+        MergePlan plan(runs, levels);
+        plan.stream(streamed);
         std::int64_t groups = 0;
         std::vector<std::int64_t> files(height.size(), 1);  // what a job that takes the run reads for it
         for (std::int64_t m = 1; m <= plan.count(); ++m) {
@@ -134,7 +136,7 @@ TEST(MergePlan, GivesEachMergeItsKind) {
             }
           }
           if (want != Merge::GROUP) {
-            EXPECT_EQ(plan.leaves(m), reads) << "merge " << m;
+            EXPECT_EQ(static_cast<std::int64_t>(plan.reads(m).size()), reads) << "merge " << m;
           }
           if (want == Merge::CARRIED) files[static_cast<std::size_t>(step.output)] = reads;
         }
@@ -144,23 +146,56 @@ TEST(MergePlan, GivesEachMergeItsKind) {
   }
 }
 
-// No limit on open files plans as a high one does: merges carried in memory
-// and merges streamed, the same ones.
-TEST(MergePlan, NoOpenFileLimitPlansAsAHighOne) {
-  testsupport::FakeHost h;
-  toollib::usehost(h);
-  sorttool::Workers workers(4, std::size_t{1} << 20);
-  ASSERT_EQ(workers.size(), 4u);
-  std::vector<std::vector<Merge::Kind>> kinds;
-  for (std::size_t maxopen : {std::size_t{4096}, SIZE_MAX}) {
-    h.maxopen = maxopen;
-    MergePlan plan = sorttool::mergeplan({1001, 40}, workers);
-    kinds.emplace_back();
-    for (std::int64_t m = 1; m <= plan.count(); ++m) kinds.back().push_back(plan.at(m).kind);
+// The merge phase's choices for a number of workers and an open-file limit
+// (none is SIZE_MAX): the threads, the budget of the jobs at the end and
+// while the input is read (the groups' files left out), the levels a job
+// merges, and how many merges stream at the top of a tree of 1001 runs with
+// lines of 40 bytes. No limit plans as a high one; a limit too low for any
+// merge into a file beside the run phase's gives no early budget, and one
+// too low for three levels gives fewer.
+TEST(MergePlan, ChoosesByWorkersAndOpenFileLimit) {
+  struct Case {
+    unsigned processors;
+    std::size_t openlimit;
+    unsigned workers;
+    sorttool::Hold budget, early;
+    int levels;
+    std::int64_t streams;
+  };
+  constexpr std::size_t KB = 1024;
+  const Case cases[] = {
+      {15, SIZE_MAX, 8, {1024, 16384 * KB}, {1024, 16384 * KB}, 3, 8},
+      {15, 4096, 8, {1024, 16384 * KB}, {1024, 16384 * KB}, 3, 8},
+      {4, 1024, 4, {640, 10240 * KB}, {640, 10240 * KB}, 3, 4},
+      {2, 1024, 2, {384, 6144 * KB}, {384, 6144 * KB}, 3, 2},
+      {1, 1024, 1, {256, 4096 * KB}, {256, 4096 * KB}, 3, 0},
+      {8, 46, 5, {30, 12288 * KB}, {25, 12288 * KB}, 2, 1},
+      {8, 25, 1, {9, 4096 * KB}, {8, 4096 * KB}, 1, 0},
+      {8, 5, 1, {6, 4096 * KB}, {0, 4096 * KB}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.processors << " processors, limit " << c.openlimit);
+    unsigned workers = sorttool::workercount(c.processors, c.openlimit);
+    EXPECT_EQ(workers, c.workers);
+    sorttool::Hold budget = sorttool::mergebudget(workers, c.openlimit);
+    EXPECT_EQ(budget, c.budget);
+    EXPECT_EQ(sorttool::earlybudget(workers, c.openlimit), c.early);
+    int levels = sorttool::levelsfor(budget);
+    EXPECT_EQ(levels, c.levels);
+    MergePlan plan(1001, levels);
+    EXPECT_EQ(sorttool::streamsfor(plan, workers, sorttool::jobsallowed(2 * workers, 40), budget), c.streams);
   }
-  EXPECT_EQ(kinds[0], kinds[1]);
-  EXPECT_EQ(std::count(kinds[0].begin(), kinds[0].end(), Merge::STREAMED), 4);
-  EXPECT_GT(std::count(kinds[0].begin(), kinds[0].end(), Merge::CARRIED), 0);
+}
+
+// Jobs at once: as many as asked, fewer as the longest line grows, at least one.
+TEST(MergePlan, AllowsFewerJobsWithLongLines) {
+  struct Case {
+    std::size_t normal, longest, want;
+  };
+  for (Case c : {Case{16, 40, 16}, Case{16, 100000, 16}, Case{16, 200000, 8}, Case{16, 1 << 20, 1},
+                 Case{16, std::size_t{1} << 30, 1}, Case{0, 40, 1}}) {
+    EXPECT_EQ(sorttool::jobsallowed(c.normal, c.longest), c.want) << c.normal << " " << c.longest;
+  }
 }
 
 // n lines of 32 bytes in a scrambled order (n not a multiple of 7919), 300
@@ -336,8 +371,7 @@ TEST(SortCore, CountsTheRunsTheRunPhaseMakes) {
 // levels a job, the jobs of height 3 (run files 1202 and up) are written
 // while the run phase has yet to write its last run, stemp1001. The output
 // is the one a pipe gives. When the count saw less than the run phase then
-// read, the jobs given for it cannot be used: sort fails, and says why;
-// when it saw nothing, nothing was given and the sort goes on.
+// read, or nothing, the sort goes on.
 TEST(SortCore, ARegularInputStartsTheMergesWhileItIsRead) {
   const std::string input = scrambled(300000);
   const std::string want = sorttest::Model(1, 100).sort(input);
@@ -362,21 +396,17 @@ TEST(SortCore, ARegularInputStartsTheMergesWhileItIsRead) {
     EXPECT_EQ(closedat(h, mergeoutput) < lastrun, regular);
   }
 
-  struct Cut {
-    std::size_t readats;
-    int status;
-    const char* err;
-  };
-  for (Cut c : {Cut{0, 0, ""}, Cut{20, 1, "tool: standard input changed while it was read\n"}}) {
-    SCOPED_TRACE(testing::Message() << "the count cut after " << c.readats << " reads");
+  // A count that saw less than the run phase read still gives every line:
+  // the runs past it are sorted on their own and merged at the top.
+  for (std::size_t readats : {std::size_t{0}, std::size_t{20}}) {
+    SCOPED_TRACE(testing::Message() << "the count cut after " << readats << " reads");
     testsupport::FakeHost h;
     h.feed(input, true);
     h.cpus = 1;
     h.maxopen = TWO_LEVELS_OF_FILES;
-    h.readatsleft = c.readats;
+    h.readatsleft = readats;
     Outcome r = sortonfake(h);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_TRUE(c.status == 0 ? r.out == want : r.out.empty());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == want);
   }
 }

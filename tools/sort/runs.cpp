@@ -17,6 +17,7 @@
 #include "tools/sort/plan.h"
 #include "tools/sort/runfiles.h"
 #include "tools/sort/runsort.h"
+#include "tools/sort/schedule.h"
 #include "tools/sort/sort.h"
 #include "tools/sort/workers.h"
 
@@ -41,6 +42,7 @@ struct Run {
 struct Group {
   std::array<Run, MERGE_WIDTH> run;
   int count = 0;
+  bool merged = false;  // merged into its first run's file, as a whole group is
 };
 
 // A fixed set of groups to collect into, so that memory stays bounded
@@ -59,11 +61,11 @@ class GroupBuffers {
     free_.pop_back();
     return *group;
   }
+  // Notifies under the lock: once the last group is back, settle() may
+  // return and the buffers, this condition variable with them, go.
   void give(Group& group) {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      free_.push_back(&group);
-    }
+    std::lock_guard<std::mutex> hold(lock_);
+    free_.push_back(&group);
     returned_.notify_one();
   }
   // Waits until every group is back.
@@ -142,20 +144,21 @@ void writerun(const Run& run, Failures& failures) {
 // little later).
 void mergegroup(Key key, Group& group, Failures& failures) {
   std::array<MemorySource, MERGE_WIDTH> input;
-  for (std::size_t k = 0; k < MERGE_WIDTH; ++k) {
+  auto count = static_cast<std::size_t>(group.count);
+  for (std::size_t k = 0; k < count; ++k) {
     sortrun(key, group.run[k]);
     input[k] = MemorySource(sorted(group.run[k]));
   }
   std::optional<toollib::BlockWriter> output = newrun(group.run[0].number, failures);
   if (!output) return;
-  mergeruns(key, std::span<MemorySource>(input), *output);
+  mergeruns(key, std::span<MemorySource>(input.data(), count), *output);
   output->close();
 }
 
 // Sorts and writes the group's runs, then gives back the room its texts
 // grew to for long lines.
 void finishgroup(Key key, Group& group, Failures& failures) {
-  if (group.count == MERGE_WIDTH) {
+  if (group.merged) {
     attempt(group.run[0].number, failures, [&] { mergegroup(key, group, failures); });
   } else {
     for (int k = 0; k < group.count; ++k) {
@@ -222,7 +225,10 @@ std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from) {
 RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& schedule) {
   std::size_t normal = workers.size() + 2;
   GroupBuffers buffers(static_cast<unsigned>(normal));
-  RunPhase made{0, 0};
+  RunPhase made;
+  std::int64_t base = 0;  // run numbers of this part start past it
+  std::int64_t runs = 0;  // of this part
+  bool past = false;      // past the count, in the second part
   {
     // The run phase's own jobs are done when it ends; the merges given
     // meanwhile go on.
@@ -231,27 +237,37 @@ RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& sched
     while (!ended && !failures.any()) {
       Group& group = buffers.take(jobsallowed(normal, made.longest));
       group.count = 0;
+      // The count planned for, where the first part ends; 0 for none.
+      std::int64_t limit = past ? 0 : schedule.planned();
       try {
-        while (group.count < MERGE_WIDTH && !ended) {
+        while (group.count < MERGE_WIDTH && !ended && (limit == 0 || runs < limit)) {
           Run& run = group.run[static_cast<std::size_t>(group.count++)];
           ended = readrun(run, toollib::FD_STDIN, made.longest);
-          run.number = ++made.runs;
+          run.number = base + ++runs;
         }
       } catch (...) {
         // Back with the others, or the wait for them would never end.
         buffers.give(group);
         throw;
       }
-      // A whole group is merge g; the runs of a last, partial one are 0.
-      std::int64_t g = group.count == MERGE_WIDTH ? made.runs / MERGE_WIDTH : 0;
-      schedule.groupgiven(g);
-      workers.submit([key, g, &group, &buffers, &failures, &schedule] {
+      std::int64_t first = group.run[0].number;
+      std::int64_t g = (first - base - 1) / MERGE_WIDTH + 1;
+      group.merged = group.count == MERGE_WIDTH || (limit != 0 && g <= limit / MERGE_WIDTH);
+      if (group.merged && !past) ++made.groups;
+      workers.submit([key, first, &group, &buffers, &failures, &schedule] {
         finishgroup(key, group, failures);
-        schedule.groupdone(g);
+        schedule.groupdone(first, group.merged);
         buffers.give(group);
       });
-      schedule.poll(made.longest);
+      if (!ended && limit != 0 && runs == limit) {
+        made.runs = runs;
+        base = schedule.plannedlast();
+        runs = 0;
+        past = true;
+      }
+      if (!past) schedule.poll(runs, made.longest);
     }
+    (past ? made.more : made.runs) = runs;
   }
   failures.raise();
   return made;
