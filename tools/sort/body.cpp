@@ -80,6 +80,9 @@ void sort() {
   Key key = readkey();
   toollib::host().useprivatedir();
   // Each file the merges hold open takes a read block of their budget.
+  // Measured to cost the merges nothing, and it keeps memory monotone: a
+  // limit under which sort works lets it work under every larger one.
+  toollib::host().shareheap();
   toollib::host().reservefiles(std::min(toollib::host().openlimit(), MERGE_BUDGET / READ_BLOCK + SPARE_FILES));
   Workers workers(workercount(toollib::host().processors(), toollib::host().openlimit()), WORKER_ROOM);
   Failures failures;
