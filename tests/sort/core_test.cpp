@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "tests/support/fakehost.h"
 #include "tools/sort/plan.h"
 #include "tools/sort/runfiles.h"
+#include "tools/sort/schedule.h"
 #include "tools/sort/sort.h"
 #include "tools/sort/workers.h"
 
@@ -408,5 +410,91 @@ TEST(SortCore, ARegularInputStartsTheMergesWhileItIsRead) {
     Outcome r = sortonfake(h);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out == want);
+  }
+}
+
+namespace {
+
+// sort's body with the count ahead left to the test: it gives the count
+// through the schedule while sort reads.
+std::atomic<sorttool::Schedule*> current{nullptr};
+
+void sortcountedbytest() {
+  sorttool::Key key;
+  toollib::host().useprivatedir();
+  sorttool::Workers workers(sorttool::workercount(toollib::host().processors(), toollib::host().openlimit()),
+                            std::size_t{3} << 20);
+  sorttool::Failures failures;
+  sorttool::Schedule schedule(key, workers, failures, std::size_t{3} << 20);
+  current = &schedule;
+  schedule.finish(sorttool::runphase(key, workers, failures, schedule));
+  current = nullptr;
+}
+
+// n distinct lines of 8 bytes, tagged, in a scrambled order: 300 to a run.
+std::string tagged(char tag, int n) {
+  std::string s;
+  for (int k = 0; k < n; ++k) {
+    std::string number = std::to_string(static_cast<std::int64_t>(k) * 7919 % n);
+    s += tag + std::string(6 - number.size(), '0') + number + "\n";
+  }
+  return s;
+}
+
+}  // namespace
+
+// A regular input that grows, is cut or is rewritten with another number of
+// lines as the run phase begins each run of a plan of 61 runs, with the
+// count of the original given before the first read or just after the
+// change: sort ends with status 0, every line it read sorted (the lines are
+// distinct, so the order is the model's whatever the tree), and no run file
+// left. On one worker with room for one level a job every merge is a job
+// into a run file: merge 14 (of groups 5 to 9) is given while the input is
+// read, merges 13 and 15 (the last) wait for its end.
+TEST(SortCore, AnInputChangedWhileReadIsSortedAsRead) {
+  constexpr int RUN = 300;
+  const std::string original = tagged('o', 60 * RUN + 17);
+  const std::int64_t count = static_cast<std::int64_t>(sorttest::Model::cut(original).size());
+  ASSERT_EQ(count, 61);
+  struct Change {
+    const char* what;
+    std::string (*to)(const std::string& text, std::size_t at);
+  };
+  const Change changes[] = {
+      {"grown", [](const std::string& text, std::size_t) { return text + tagged('g', 7 * RUN + 5); }},
+      {"cut", [](const std::string& text, std::size_t at) { return text.substr(0, at); }},
+      {"rewritten", [](const std::string& text, std::size_t at) {
+         return text.substr(0, at) + tagged('r', static_cast<int>((text.size() - at) / 8 * 2 / 3));
+       }},
+  };
+  for (const Change& change : changes) {
+    for (bool late : {false, true}) {
+      for (std::int64_t run = 1; run <= count; ++run) {
+        SCOPED_TRACE(testing::Message() << change.what << " at run " << run << (late ? ", counted after" : ""));
+        testsupport::FakeHost h;
+        h.feed(original, true);
+        h.cpus = 1;
+        h.maxopen = 25;
+        h.readsize = 997;
+        const std::size_t at = static_cast<std::size_t>(run - 1) * RUN * 8;
+        bool changed = false;
+        bool counted = false;
+        h.onread = [&](std::string& text, std::size_t pos) {
+          if (!changed && pos >= at) {
+            text = change.to(text, pos);
+            changed = true;
+          }
+          if (!counted && (!late || changed)) {
+            if (sorttool::Schedule* schedule = current) schedule->counted(count);
+            counted = true;
+          }
+        };
+        auto done = std::async(std::launch::async, [&h] { return toollib::run_filter(h, sortcountedbytest); });
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_EQ(done.get(), 0) << h.err;
+        EXPECT_TRUE(h.out == sorttest::Model(1, 100).sort(h.served));
+        for (const auto& [name, text] : h.files) EXPECT_EQ(name, "in");
+      }
+    }
   }
 }

@@ -265,7 +265,8 @@ RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& sched
         runs = 0;
         past = true;
       }
-      if (!past) schedule.poll(runs, made.longest);
+      // A plan is made for the count only while this part goes on.
+      if (!past && !ended) schedule.poll(runs, made.longest);
     }
     (past ? made.more : made.runs) = runs;
   }
