@@ -319,6 +319,40 @@ TEST(SortCore, TheNumberOfProcessorsDoesNotChangeTheOutput) {
 
 }  // namespace
 
+// A merge at the top of the tree that fails while it streams into the merge
+// that takes its output fails that merge too, up to the last: standard
+// output then holds a prefix of the sorted output, never the lines after a
+// gap, and the message is the first failure's. On eight processors with
+// every file to be had (1001 runs, three levels a job), each streaming merge
+// in turn has a run file it reads fail halfway.
+TEST(SortCore, AStreamThatFailsFailsItsReader) {
+  const std::string input = scrambled(300000);
+  const std::string want = sorttest::Model(1, 100).sort(input);
+  unsigned workers = sorttool::workercount(8, 1024);
+  sorttool::Hold budget = sorttool::mergebudget(workers, 1024);
+  MergePlan plan(1001, sorttool::levelsfor(budget));
+  plan.stream(sorttool::streamsfor(plan, workers, sorttool::jobsallowed(2 * workers, 33), budget));
+  int tried = 0;
+  for (std::int64_t m = plan.groups() + 1; m < plan.count(); ++m) {
+    if (plan.at(m).kind != Merge::STREAMED) continue;
+    std::vector<std::int64_t> reads = plan.reads(m);
+    auto file = std::find_if(reads.begin(), reads.end(), [&](std::int64_t run) { return !plan.streamed(run); });
+    if (file == reads.end()) continue;
+    std::string name = "private/" + plan.file(*file);
+    SCOPED_TRACE(testing::Message() << "merge " << m << " failing on " << name);
+    ++tried;
+    testsupport::FakeHost h;
+    h.input = input;
+    h.cpus = 8;
+    h.badread.insert(name);
+    Outcome r = sortonfake(h);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tool: " + name + ": Input/output error\n");
+    EXPECT_TRUE(want.starts_with(r.out)) << r.out.size() << " bytes written";
+  }
+  EXPECT_GE(tried, 4);
+}
+
 // The count ahead cuts the input into runs as the run phase does: at the
 // line limit and at the cell limit (a run that ends full is followed by an
 // empty one at the end), a line longer than a run's text, lines short enough

@@ -20,6 +20,8 @@ class FakeFile : public toollib::HostFile, public toollib::RegularFile {
     std::lock_guard<std::mutex> hold(h_.lock);
     ++h_.reads;
     if (source_ == nullptr) throw toollib::HostError(name_ + ": Bad file descriptor");
+    if (h_.badread.contains(name_) && 2 * pos_ >= source_->size())
+      throw toollib::HostError(name_ + ": Input/output error");
     bool input = name_ == "standard input";
     if (input && h_.onread) h_.onread(*source_, pos_);
     // A file cut below the offset reads as ended there.
