@@ -461,7 +461,7 @@ void sortcountedbytest() {
   sorttool::Failures failures;
   sorttool::Schedule schedule(key, workers, failures, std::size_t{3} << 20);
   current = &schedule;
-  schedule.finish(sorttool::runphase(key, workers, failures, schedule));
+  schedule.mergeall(sorttool::runphase(key, workers, failures, schedule));
   current = nullptr;
 }
 

@@ -444,7 +444,7 @@ void Schedule::groupdone(std::int64_t first, bool merged) {
   s.groupsdone[static_cast<std::size_t>(g)] = true;
 }
 
-void Schedule::poll(std::int64_t runs, std::size_t longest) {
+void Schedule::giveready(std::int64_t runs, std::size_t longest) {
   State& s = *state_;
   if (!s.plan) {
     // A count the run phase has reached already came too late to be of use.
@@ -467,7 +467,7 @@ void Schedule::poll(std::int64_t runs, std::size_t longest) {
   }
 }
 
-void Schedule::finish(const RunPhase& made) {
+void Schedule::mergeall(const RunPhase& made) {
   State& s = *state_;
   {
     std::lock_guard<std::mutex> hold(s.lock);

@@ -81,13 +81,36 @@ class GroupBuffers {
   std::condition_variable returned_;
 };
 
-// Whether a run of lines lines in bytes bytes takes a further line. The
-// limits are tested after each line, as if each line took its length and a
+// Where a run ends: the one rule of readrun and countruns. The run in hand
+// holds bytes of text, a line begun included, and whole lines; when a line
+// ends, the limits are tested as if each line took its length and a
 // STRING_END in a buffer of RUN_TEXT_SIZE cells from cell 1: the next free
 // cell is then 1 past the text and a STRING_END for each line.
-bool runtakes(std::size_t bytes, int lines) {
-  return static_cast<long>(bytes) + lines + 1 < RUN_TEXT_LIMIT && lines < RUN_LINE_LIMIT;
-}
+class RunCut {
+ public:
+  // Bytes of the run in hand below which a line that ends leaves room for
+  // another whatever the number of lines: up to there only the line limit
+  // can end the run.
+  static constexpr std::size_t SURE = RUN_TEXT_LIMIT - RUN_LINE_LIMIT - 2;
+
+  std::size_t bytes() const { return bytes_; }
+  int lines() const { return lines_; }
+  void add(std::size_t n) { bytes_ += n; }
+  // A line ends: whether the run takes a further one; if not, the next run
+  // begins.
+  bool endline() {
+    if (static_cast<long>(bytes_) + ++lines_ + 1 < RUN_TEXT_LIMIT && lines_ < RUN_LINE_LIMIT) return true;
+    bytes_ = 0;
+    lines_ = 0;
+    return false;
+  }
+  // k lines end within the SURE bytes, fewer than the line limit allows.
+  void endlines(int k) { lines_ += k; }
+
+ private:
+  std::size_t bytes_ = 0;
+  int lines_ = 0;
+};
 
 // Waits for the groups when it goes, before the buffers go too.
 struct Settle {
@@ -101,12 +124,14 @@ bool readrun(Run& run, int fd, std::size_t& longest) {
   std::array<std::size_t, RUN_LINE_LIMIT + 2> offset;
   run.text.clear();
   run.linecount = 0;
+  RunCut cut;
   std::size_t at = 0;
   bool ended = !toollib::getlinesbytes(run.text, fd, [&](std::size_t length) {
     offset[static_cast<std::size_t>(++run.linecount)] = at;
     at += length;
+    cut.add(length);
     longest = std::max(longest, length);
-    return runtakes(at, run.linecount);
+    return cut.endline();
   });
   offset[static_cast<std::size_t>(run.linecount) + 1] = at;
   std::string_view text(run.text);
@@ -177,26 +202,22 @@ void finishgroup(Key key, Group& group, Failures& failures) {
 
 std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from) {
   constexpr std::size_t COUNT_BLOCK = std::size_t{1} << 18;
-  // A line that leaves the run at most this many bytes leaves it room for
-  // another whatever its number of lines: up to there only the line limit
-  // can end a run, so the line ends are counted in bulk.
-  constexpr std::size_t SURE = RUN_TEXT_LIMIT - RUN_LINE_LIMIT - 2;
   toollib::FileBlock block = toollib::newfileblock(COUNT_BLOCK);
-  std::int64_t cuts = 0;   // runs that ended full
-  std::size_t bytes = 0;   // of the run in hand, a line begun included
-  int lines = 0;           // whole lines of the run in hand
-  bool bulk = true;        // the run in hand may still be counted in bulk
-  bool open = false;       // a line is begun
+  std::int64_t cuts = 0;  // runs that ended full
+  RunCut cut;             // the run in hand
+  bool bulk = true;       // the run in hand may still be counted in bulk
+  bool open = false;      // a line is begun
   for (std::size_t n; (n = file.readat(from, block.get(), COUNT_BLOCK)) > 0; from += n) {
     const unsigned char* at = block.get();
     const unsigned char* end = at + n;
     while (at < end) {
-      if (bulk && bytes < SURE) {
-        std::span<const unsigned char> sure(at, std::min(static_cast<std::size_t>(end - at), SURE - bytes));
+      // Up to RunCut::SURE bytes the line ends are counted in bulk.
+      if (bulk && cut.bytes() < RunCut::SURE) {
+        std::span<const unsigned char> sure(at, std::min(static_cast<std::size_t>(end - at), RunCut::SURE - cut.bytes()));
         std::int64_t k = toollib::lineends(sure);
-        if (lines + k < RUN_LINE_LIMIT) {
-          lines += static_cast<int>(k);
-          bytes += sure.size();
+        if (cut.lines() + k < RUN_LINE_LIMIT) {
+          cut.endlines(static_cast<int>(k));
+          cut.add(sure.size());
           at += sure.size();
           open = at[-1] != '\n';
           continue;
@@ -206,18 +227,19 @@ std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from) {
       const auto* nl = static_cast<const unsigned char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
       open = nl == nullptr;
       const unsigned char* stop = open ? end : nl + 1;
-      bytes += static_cast<std::size_t>(stop - at);
+      cut.add(static_cast<std::size_t>(stop - at));
       at = stop;
-      if (!open && !runtakes(bytes, ++lines)) {
+      if (!open && !cut.endline()) {
         ++cuts;
-        bytes = 0;
-        lines = 0;
         bulk = true;
       }
     }
   }
   // A last line without its "\n" is read with one.
-  if (open && !runtakes(bytes + 1, lines + 1)) ++cuts;
+  if (open) {
+    cut.add(1);
+    if (!cut.endline()) ++cuts;
+  }
   // After a full run the run phase reads one more, empty when the input ended.
   return cuts + 1;
 }
@@ -266,7 +288,7 @@ RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& sched
         past = true;
       }
       // A plan is made for the count only while this part goes on.
-      if (!past && !ended) schedule.poll(runs, made.longest);
+      if (!past && !ended) schedule.giveready(runs, made.longest);
     }
     (past ? made.more : made.runs) = runs;
   }

@@ -129,10 +129,10 @@ class Schedule {
   // Gives, without waiting, the jobs that may go while the run phase reads
   // runs runs with lines up to longest bytes; makes the plan, once the runs
   // are counted.
-  void poll(std::int64_t runs, std::size_t longest);
+  void giveready(std::int64_t runs, std::size_t longest);
   // After the run phase: does every merge still to do, the last into
   // standard output (a single run is copied there).
-  void finish(const RunPhase& made);
+  void mergeall(const RunPhase& made);
 
  private:
   struct State;
