@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -197,6 +198,59 @@ TEST(MergePlan, AllowsFewerJobsWithLongLines) {
   for (Case c : {Case{16, 40, 16}, Case{16, 100000, 16}, Case{16, 200000, 8}, Case{16, 1 << 20, 1},
                  Case{16, std::size_t{1} << 30, 1}, Case{0, 40, 1}}) {
     EXPECT_EQ(sorttool::jobsallowed(c.normal, c.longest), c.want) << c.normal << " " << c.longest;
+  }
+}
+
+// Which job goes next, on a plan of 61 runs, one level a job: groups 1..12
+// (runs 62..73), merge 13 of run 61 and groups 1..4 (it waits for the end
+// of the input, which completes run 61), merge 14 of groups 5..9, and the
+// last, 15, of groups 10..12 and merges 13 and 14. Ahead of the end only
+// merge 14 may go, once its groups are done; after it, in order, each job
+// whose runs are complete, within the budget and the jobs at once, or
+// alone; the last goes past the budget.
+TEST(Schedule, GivesTheFirstJobWhoseRunsAreCompleteWithinTheBudget) {
+  const MergePlan plan(61, 1);
+  ASSERT_EQ(plan.count(), 15);
+  ASSERT_EQ(plan.groups(), 12);
+  const sorttool::Hold five = sorttool::jobhold(5);
+  const sorttool::Hold roomy{1000, std::size_t{1} << 30};
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> groups, given, done;
+    bool ended;
+    sorttool::Allowance allowance;
+    std::optional<std::int64_t> want;
+  };
+  const std::vector<std::int64_t> fivetonine{5, 6, 7, 8, 9};
+  const Case cases[] = {
+      {"nothing written yet", {}, {}, {}, false, {roomy, 4, true, 15}, std::nullopt},
+      {"one group of merge 14 missing", {5, 6, 7, 8}, {}, {}, false, {roomy, 4, true, 15}, std::nullopt},
+      {"merge 14's groups written", fivetonine, {}, {}, false, {roomy, 4, true, 15}, 14},
+      {"the newest allowed is 13", fivetonine, {}, {}, false, {roomy, 4, true, 13}, std::nullopt},
+      {"no room ahead of the end, and none alone", fivetonine, {}, {}, false, {{5, roomy.bytes}, 4, false, 15},
+       std::nullopt},
+      {"the last waits for the end", fivetonine, {14}, {14}, false, {roomy, 4, true, 15}, std::nullopt},
+      {"at the end, merge 13 first", {}, {}, {}, true, {roomy, 4, true, 15}, 13},
+      {"then 14", {}, {13}, {}, true, {roomy, 4, true, 15}, 14},
+      {"14 past the jobs at once", {}, {13}, {}, true, {roomy, 1, true, 15}, std::nullopt},
+      {"14 past the budget", {}, {13}, {}, true, {five, 4, true, 15}, std::nullopt},
+      {"14 alone past the budget", {}, {13}, {13}, true, {{1, 1}, 4, true, 15}, 14},
+      {"the last before its inputs", {}, {13, 14}, {13}, true, {roomy, 4, true, 15}, std::nullopt},
+      {"the last past the budget", {}, {13, 14}, {13, 14}, true, {{1, 1}, 1, false, 15}, 15},
+      {"nothing after the last", {}, {13, 14, 15}, {13, 14, 15}, true, {roomy, 4, true, 15}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sorttool::Progress progress(plan);
+    for (std::int64_t g : c.groups) progress.groupdone(g);
+    for (std::int64_t m : c.given) progress.given(m, five);
+    for (std::int64_t m : c.done) progress.done(m);
+    if (c.ended) progress.end();
+    std::optional<sorttool::NextJob> next = sorttool::nextjob(plan, progress, c.allowance);
+    EXPECT_EQ(next ? std::optional<std::int64_t>(next->m) : std::nullopt, c.want);
+    if (next) {
+      EXPECT_EQ(next->hold, five);
+    }
   }
 }
 
