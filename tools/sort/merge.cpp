@@ -166,12 +166,8 @@ class Job {
   // Closes the files read and has the run files among them deleted by
   // deleter, once the job's output is complete; a failure is noted under run.
   void drop(Workers& deleter, Failures& failures, std::int64_t run) {
-    std::vector<std::string> names;
-    for (std::size_t k = 0; k < files_.size(); ++k) {
-      files_[k]->close();
-      if (!plan_.streamed(runs_[k])) names.push_back(plan_.file(runs_[k]));
-    }
-    deleter.submit([names = std::move(names), &failures, run] {
+    for (auto& file : files_) file->close();
+    deleter.submit([names = std::move(names_), &failures, run] {
       attempt(run, failures, [&] {
         for (const std::string& name : names) toollib::host().deletefile(name);
       });
@@ -205,7 +201,8 @@ class Job {
         file = std::move(sources.at(run));
       } else {
         try {
-          file = toollib::host().openread(job.plan_.file(run));
+          job.names_.push_back(job.plan_.file(run));
+          file = toollib::host().openread(job.names_.back());
           block = READ_BLOCK;
         } catch (const toollib::HostError&) {
           failures.note({Failure::CANNOT_OPEN, run, {}});
@@ -214,7 +211,6 @@ class Job {
         }
       }
       job.files_.push_back(std::make_unique<toollib::LineReader>(std::move(file), block));
-      job.runs_.push_back(run);
       open.back().push_back(Node{job.key_, job.files_.back().get(), nullptr});
     }
     void leave() {
@@ -231,7 +227,9 @@ class Job {
   const MergePlan& plan_;
   Made made_;
   std::vector<std::unique_ptr<toollib::LineReader>> files_;
-  std::vector<std::int64_t> runs_;  // the run each file holds
+  // The run files among them: what a worker running the job reads of the
+  // plan is settled when it is opened, before streams are laid over it.
+  std::vector<std::string> names_;
   Node root_;
 };
 

@@ -4,8 +4,10 @@
 // written one after another, then merged five at a time, oldest first. Its
 // work is scheduled on the worker threads sort could start (none at all
 // leaves it to the main thread), since the runs are independent, and so are
-// the merges whose inputs are complete. The output bytes and the run numbers
-// are those of the sequential order whatever the schedule, and a failure is
+// the merges whose inputs are complete. For an input that does not change
+// while it is read (one that does is sorted as read: see schedule.h), the
+// output bytes and the run numbers are those of the sequential order
+// whatever the schedule, and a failure is
 // one the sequential algorithm meets too, of the same kind: the first in the
 // sequential order among those the schedule met. Where the schedule meets a
 // limit at another point than one step at a time would (a file-size limit
