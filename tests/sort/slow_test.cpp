@@ -131,6 +131,9 @@ TEST(SortChangingInput, StoppedGrownOrCutAndContinued) {
 // run out, with a prefix of the sorted output at most, and once a limit
 // worked, every larger one does.
 TEST(SortLimits, MoreAddressSpaceNeverFailsWhereLessWorkedUpTo110MiB) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than any limit here";
+#endif
   const std::string input = printable(200000, 3);
   const std::string want = sorted(input);
   std::optional<unsigned long> worked;
