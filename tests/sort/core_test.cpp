@@ -578,7 +578,7 @@ TEST(SortCore, AnInputChangedWhileReadIsSortedAsRead) {
           }
         };
         auto done = std::async(std::launch::async, [&h] { return toollib::run_filter(h, sortcountedbytest); });
-        ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(600)), std::future_status::ready);
         EXPECT_EQ(done.get(), 0) << h.err;
         EXPECT_TRUE(h.out == sorttest::Model(1, 100).sort(h.served));
         for (const auto& [name, text] : h.files) EXPECT_EQ(name, "in");

@@ -24,6 +24,11 @@ namespace fs = std::filesystem;
 using sorttest::entries;
 using sorttest::Place;
 
+// How long one run of these may take before it counts as hung: each takes
+// seconds, but under a sanitizer on a machine loaded many times over it has
+// taken minutes.
+constexpr int LOADED_MACHINE_SECONDS = 600;
+
 // n lines of 1 to 98 printable characters, seeded.
 std::string printable(int n, unsigned seed) {
   std::mt19937 gen(seed);
@@ -91,6 +96,7 @@ TEST(SortChangingInput, StoppedGrownOrCutAndContinued) {
           testsupport::RunOptions o = p.options();
           o.stdout_file = p.cwd / "out";
           o.open_files_limit = files;
+          o.watchdog_seconds = LOADED_MACHINE_SECONDS;
           std::vector<std::string> args;
           if (redirected)
             args.push_back(std::string(1, '{').append(in.string()));
@@ -144,6 +150,7 @@ TEST(SortLimits, MoreAddressSpaceNeverFailsWhereLessWorkedUpTo110MiB) {
     testsupport::RunOptions o = p.options();
     o.stdin_file = p.cwd / "in";
     o.address_space_limit = mib << 20;
+    o.watchdog_seconds = LOADED_MACHINE_SECONDS;
     testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
     ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status;
     EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
