@@ -124,6 +124,11 @@ class Host {
   // threads run only after waiting for them all (milliseconds each time).
   // Nothing is opened; where the room cannot be had, nothing happens.
   virtual void reservefiles(std::size_t count) { (void)count; }
+  // Has every thread allocate from the heap the program started with, not
+  // from one of its own, which would reserve address space the first time
+  // the thread allocates: a limit on address space then meets what the
+  // threads' work takes, never such reserves. Before threads start.
+  virtual void shareheap() {}
   // Keeps the signals that end the program with a cleanup away from the
   // calling thread (block), or lets them reach it again. A thread starts with
   // the signals its creator keeps away, so threads made between the two
@@ -180,6 +185,7 @@ class PosixHost : public Host {
   void useprivatedir() override;
   std::size_t openlimit() override;
   void reservefiles(std::size_t count) override;
+  void shareheap() override;
   void blocksignals(bool block) override;
   unsigned processors() override;
 

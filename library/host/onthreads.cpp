@@ -1,6 +1,4 @@
 // onthreads, and with it the rule every thread of the tools starts by.
-#include <malloc.h>
-
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -13,22 +11,6 @@
 #include "library/host.h"
 
 namespace toollib {
-
-namespace {
-
-// A thread's first allocation would otherwise reserve an arena of its own,
-// tens of megabytes of address space: under a limit on it that either fails
-// (and every later allocation of the thread with it) or takes the room the
-// other threads were promised. The threads share the one arena instead;
-// they allocate little once started, so there is next to no contention.
-void onearena() {
-#ifdef M_ARENA_MAX
-  static std::once_flag once;
-  std::call_once(once, [] { ::mallopt(M_ARENA_MAX, 1); });
-#endif
-}
-
-}  // namespace
 
 // How a thread is started, for every tool:
 //
@@ -47,6 +29,9 @@ void onearena() {
 //   of memory or of threads) is one thread fewer, its work done by the
 //   calling thread after its own. The threads wait until the room is given
 //   back before they begin.
+// - It allocates from the heap the program started with (shareheap), never
+//   from one of its own whose first allocation would reserve tens of
+//   megabytes of address space; the threads allocate little once started.
 void onthreads(unsigned n, std::size_t room, const std::function<void(unsigned)>& work) {
   std::vector<std::exception_ptr> failures(n);
   auto run = [&](unsigned k) {
@@ -59,7 +44,7 @@ void onthreads(unsigned n, std::size_t room, const std::function<void(unsigned)>
   std::atomic<bool> go = false;
   std::vector<std::thread> threads;
   if (n > 1) {
-    onearena();
+    host().shareheap();
     host().blocksignals(true);
     try {
       std::vector<std::unique_ptr<char[]>> held;

@@ -263,6 +263,12 @@ void PosixHost::reservefiles(std::size_t count) {
   }
 }
 
+void PosixHost::shareheap() {
+#ifdef __GLIBC__
+  ::mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 std::optional<FileId> PosixHost::fileid(const std::string& name) {
   struct stat st;
   if (::stat(place(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "tests/support/fakehost.h"
 #include "tools/sort/plan.h"
 #include "tools/sort/runfiles.h"
+#include "tools/sort/schedule.h"
 #include "tools/sort/sort.h"
 #include "tools/sort/workers.h"
 
@@ -70,7 +73,8 @@ TEST(MergePlan, ListsTheMergesOfTheModelsQueue) {
     SCOPED_TRACE(testing::Message() << runs << " runs");
     std::vector<sorttest::Model::MergeStep> steps = sorttest::Model::mergesteps(runs);
     for (std::int64_t streams : {0, 1, 5}) {
-      MergePlan plan(runs, streams, 2);
+      MergePlan plan(runs, 2);
+      plan.stream(streams);
       ASSERT_EQ(plan.count(), static_cast<std::int64_t>(steps.size()));
       EXPECT_EQ(plan.lastrun(), steps.empty() ? 1 : steps.back().output);
       for (std::int64_t m = 1; m <= plan.count(); ++m) {
@@ -107,7 +111,8 @@ TEST(MergePlan, GivesEachMergeItsKind) {
     for (int levels : {1, 2, 3}) {
       for (std::int64_t streamed : {0, 1, 2, 5, 8}) {
         SCOPED_TRACE(testing::Message() << streamed << " streams, " << levels << " levels");
-        MergePlan plan(runs, streamed, levels);
+        MergePlan plan(runs, levels);
+        plan.stream(streamed);
         std::int64_t groups = 0;
         std::vector<std::int64_t> files(height.size(), 1);  // what a job that takes the run reads for it
         for (std::int64_t m = 1; m <= plan.count(); ++m) {
@@ -134,7 +139,7 @@ TEST(MergePlan, GivesEachMergeItsKind) {
             }
           }
           if (want != Merge::GROUP) {
-            EXPECT_EQ(plan.leaves(m), reads) << "merge " << m;
+            EXPECT_EQ(static_cast<std::int64_t>(plan.reads(m).size()), reads) << "merge " << m;
           }
           if (want == Merge::CARRIED) files[static_cast<std::size_t>(step.output)] = reads;
         }
@@ -144,23 +149,109 @@ TEST(MergePlan, GivesEachMergeItsKind) {
   }
 }
 
-// No limit on open files plans as a high one does: merges carried in memory
-// and merges streamed, the same ones.
-TEST(MergePlan, NoOpenFileLimitPlansAsAHighOne) {
-  testsupport::FakeHost h;
-  toollib::usehost(h);
-  sorttool::Workers workers(4, std::size_t{1} << 20);
-  ASSERT_EQ(workers.size(), 4u);
-  std::vector<std::vector<Merge::Kind>> kinds;
-  for (std::size_t maxopen : {std::size_t{4096}, SIZE_MAX}) {
-    h.maxopen = maxopen;
-    MergePlan plan = sorttool::mergeplan({1001, 40}, workers);
-    kinds.emplace_back();
-    for (std::int64_t m = 1; m <= plan.count(); ++m) kinds.back().push_back(plan.at(m).kind);
+// The merge phase's choices for a number of workers and an open-file limit
+// (none is SIZE_MAX): the threads, the budget of the jobs at the end and
+// while the input is read (the groups' files left out), the levels a job
+// merges, and how many merges stream at the top of a tree of 1001 runs with
+// lines of 40 bytes. No limit plans as a high one; a limit too low for any
+// merge into a file beside the run phase's gives no early budget, and one
+// too low for three levels gives fewer.
+TEST(MergePlan, ChoosesByWorkersAndOpenFileLimit) {
+  struct Case {
+    unsigned processors;
+    std::size_t openlimit;
+    unsigned workers;
+    sorttool::Hold budget, early;
+    int levels;
+    std::int64_t streams;
+  };
+  constexpr std::size_t KB = 1024;
+  const Case cases[] = {
+      {15, SIZE_MAX, 8, {1024, 16384 * KB}, {1024, 16384 * KB}, 3, 8},
+      {15, 4096, 8, {1024, 16384 * KB}, {1024, 16384 * KB}, 3, 8},
+      {4, 1024, 4, {640, 10240 * KB}, {640, 10240 * KB}, 3, 4},
+      {2, 1024, 2, {384, 6144 * KB}, {384, 6144 * KB}, 3, 2},
+      {1, 1024, 1, {256, 4096 * KB}, {256, 4096 * KB}, 3, 0},
+      {8, 46, 5, {30, 12288 * KB}, {25, 12288 * KB}, 2, 1},
+      {8, 25, 1, {9, 4096 * KB}, {8, 4096 * KB}, 1, 0},
+      {8, 5, 1, {6, 4096 * KB}, {0, 4096 * KB}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.processors << " processors, limit " << c.openlimit);
+    unsigned workers = sorttool::workercount(c.processors, c.openlimit);
+    EXPECT_EQ(workers, c.workers);
+    sorttool::Hold budget = sorttool::mergebudget(workers, c.openlimit);
+    EXPECT_EQ(budget, c.budget);
+    EXPECT_EQ(sorttool::earlybudget(workers, c.openlimit), c.early);
+    int levels = sorttool::levelsfor(budget);
+    EXPECT_EQ(levels, c.levels);
+    MergePlan plan(1001, levels);
+    EXPECT_EQ(sorttool::streamsfor(plan, workers, sorttool::jobsallowed(2 * workers, 40), budget), c.streams);
   }
-  EXPECT_EQ(kinds[0], kinds[1]);
-  EXPECT_EQ(std::count(kinds[0].begin(), kinds[0].end(), Merge::STREAMED), 4);
-  EXPECT_GT(std::count(kinds[0].begin(), kinds[0].end(), Merge::CARRIED), 0);
+}
+
+// Jobs at once: as many as asked, fewer as the longest line grows, at least one.
+TEST(MergePlan, AllowsFewerJobsWithLongLines) {
+  struct Case {
+    std::size_t normal, longest, want;
+  };
+  for (Case c : {Case{16, 40, 16}, Case{16, 100000, 16}, Case{16, 200000, 8}, Case{16, 1 << 20, 1},
+                 Case{16, std::size_t{1} << 30, 1}, Case{0, 40, 1}}) {
+    EXPECT_EQ(sorttool::jobsallowed(c.normal, c.longest), c.want) << c.normal << " " << c.longest;
+  }
+}
+
+// Which job goes next, on a plan of 61 runs, one level a job: groups 1..12
+// (runs 62..73), merge 13 of run 61 and groups 1..4 (it waits for the end
+// of the input, which completes run 61), merge 14 of groups 5..9, and the
+// last, 15, of groups 10..12 and merges 13 and 14. Ahead of the end only
+// merge 14 may go, once its groups are done; after it, in order, each job
+// whose runs are complete, within the budget and the jobs at once, or
+// alone; the last goes past the budget.
+TEST(Schedule, GivesTheFirstJobWhoseRunsAreCompleteWithinTheBudget) {
+  const MergePlan plan(61, 1);
+  ASSERT_EQ(plan.count(), 15);
+  ASSERT_EQ(plan.groups(), 12);
+  const sorttool::Hold five = sorttool::jobhold(5);
+  const sorttool::Hold roomy{1000, std::size_t{1} << 30};
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> groups, given, done;
+    bool ended;
+    sorttool::Allowance allowance;
+    std::optional<std::int64_t> want;
+  };
+  const std::vector<std::int64_t> fivetonine{5, 6, 7, 8, 9};
+  const Case cases[] = {
+      {"nothing written yet", {}, {}, {}, false, {roomy, 4, true, 15}, std::nullopt},
+      {"one group of merge 14 missing", {5, 6, 7, 8}, {}, {}, false, {roomy, 4, true, 15}, std::nullopt},
+      {"merge 14's groups written", fivetonine, {}, {}, false, {roomy, 4, true, 15}, 14},
+      {"the newest allowed is 13", fivetonine, {}, {}, false, {roomy, 4, true, 13}, std::nullopt},
+      {"no room ahead of the end, and none alone", fivetonine, {}, {}, false, {{5, roomy.bytes}, 4, false, 15},
+       std::nullopt},
+      {"the last waits for the end", fivetonine, {14}, {14}, false, {roomy, 4, true, 15}, std::nullopt},
+      {"at the end, merge 13 first", {}, {}, {}, true, {roomy, 4, true, 15}, 13},
+      {"then 14", {}, {13}, {}, true, {roomy, 4, true, 15}, 14},
+      {"14 past the jobs at once", {}, {13}, {}, true, {roomy, 1, true, 15}, std::nullopt},
+      {"14 past the budget", {}, {13}, {}, true, {five, 4, true, 15}, std::nullopt},
+      {"14 alone past the budget", {}, {13}, {13}, true, {{1, 1}, 4, true, 15}, 14},
+      {"the last before its inputs", {}, {13, 14}, {13}, true, {roomy, 4, true, 15}, std::nullopt},
+      {"the last past the budget", {}, {13, 14}, {13, 14}, true, {{1, 1}, 1, false, 15}, 15},
+      {"nothing after the last", {}, {13, 14, 15}, {13, 14, 15}, true, {roomy, 4, true, 15}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sorttool::Progress progress(plan);
+    for (std::int64_t g : c.groups) progress.groupdone(g);
+    for (std::int64_t m : c.given) progress.given(m, five);
+    for (std::int64_t m : c.done) progress.done(m);
+    if (c.ended) progress.end();
+    std::optional<sorttool::NextJob> next = sorttool::nextjob(plan, progress, c.allowance);
+    EXPECT_EQ(next ? std::optional<std::int64_t>(next->m) : std::nullopt, c.want);
+    if (next) {
+      EXPECT_EQ(next->hold, five);
+    }
+  }
 }
 
 // n lines of 32 bytes in a scrambled order (n not a multiple of 7919), 300
@@ -282,6 +373,40 @@ TEST(SortCore, TheNumberOfProcessorsDoesNotChangeTheOutput) {
 
 }  // namespace
 
+// A merge at the top of the tree that fails while it streams into the merge
+// that takes its output fails that merge too, up to the last: standard
+// output then holds a prefix of the sorted output, never the lines after a
+// gap, and the message is the first failure's. On eight processors with
+// every file to be had (1001 runs, three levels a job), each streaming merge
+// in turn has a run file it reads fail halfway.
+TEST(SortCore, AStreamThatFailsFailsItsReader) {
+  const std::string input = scrambled(300000);
+  const std::string want = sorttest::Model(1, 100).sort(input);
+  unsigned workers = sorttool::workercount(8, 1024);
+  sorttool::Hold budget = sorttool::mergebudget(workers, 1024);
+  MergePlan plan(1001, sorttool::levelsfor(budget));
+  plan.stream(sorttool::streamsfor(plan, workers, sorttool::jobsallowed(2 * workers, 33), budget));
+  int tried = 0;
+  for (std::int64_t m = plan.groups() + 1; m < plan.count(); ++m) {
+    if (plan.at(m).kind != Merge::STREAMED) continue;
+    std::vector<std::int64_t> reads = plan.reads(m);
+    auto file = std::find_if(reads.begin(), reads.end(), [&](std::int64_t run) { return !plan.streamed(run); });
+    if (file == reads.end()) continue;
+    std::string name = "private/" + plan.file(*file);
+    SCOPED_TRACE(testing::Message() << "merge " << m << " failing on " << name);
+    ++tried;
+    testsupport::FakeHost h;
+    h.input = input;
+    h.cpus = 8;
+    h.badread.insert(name);
+    Outcome r = sortonfake(h);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tool: " + name + ": Input/output error\n");
+    EXPECT_TRUE(want.starts_with(r.out)) << r.out.size() << " bytes written";
+  }
+  EXPECT_GE(tried, 4);
+}
+
 // The count ahead cuts the input into runs as the run phase does: at the
 // line limit and at the cell limit (a run that ends full is followed by an
 // empty one at the end), a line longer than a run's text, lines short enough
@@ -336,8 +461,7 @@ TEST(SortCore, CountsTheRunsTheRunPhaseMakes) {
 // levels a job, the jobs of height 3 (run files 1202 and up) are written
 // while the run phase has yet to write its last run, stemp1001. The output
 // is the one a pipe gives. When the count saw less than the run phase then
-// read, the jobs given for it cannot be used: sort fails, and says why;
-// when it saw nothing, nothing was given and the sort goes on.
+// read, or nothing, the sort goes on.
 TEST(SortCore, ARegularInputStartsTheMergesWhileItIsRead) {
   const std::string input = scrambled(300000);
   const std::string want = sorttest::Model(1, 100).sort(input);
@@ -362,21 +486,103 @@ TEST(SortCore, ARegularInputStartsTheMergesWhileItIsRead) {
     EXPECT_EQ(closedat(h, mergeoutput) < lastrun, regular);
   }
 
-  struct Cut {
-    std::size_t readats;
-    int status;
-    const char* err;
-  };
-  for (Cut c : {Cut{0, 0, ""}, Cut{20, 1, "tool: standard input changed while it was read\n"}}) {
-    SCOPED_TRACE(testing::Message() << "the count cut after " << c.readats << " reads");
+  // A count that saw less than the run phase read still gives every line:
+  // the runs past it are sorted on their own and merged at the top.
+  for (std::size_t readats : {std::size_t{0}, std::size_t{20}}) {
+    SCOPED_TRACE(testing::Message() << "the count cut after " << readats << " reads");
     testsupport::FakeHost h;
     h.feed(input, true);
     h.cpus = 1;
     h.maxopen = TWO_LEVELS_OF_FILES;
-    h.readatsleft = c.readats;
+    h.readatsleft = readats;
     Outcome r = sortonfake(h);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_TRUE(c.status == 0 ? r.out == want : r.out.empty());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == want);
+  }
+}
+
+namespace {
+
+// sort's body with the count ahead left to the test: it gives the count
+// through the schedule while sort reads.
+std::atomic<sorttool::Schedule*> current{nullptr};
+
+void sortcountedbytest() {
+  sorttool::Key key;
+  toollib::host().useprivatedir();
+  sorttool::Workers workers(sorttool::workercount(toollib::host().processors(), toollib::host().openlimit()),
+                            std::size_t{3} << 20);
+  sorttool::Failures failures;
+  sorttool::Schedule schedule(key, workers, failures, std::size_t{3} << 20);
+  current = &schedule;
+  schedule.mergeall(sorttool::runphase(key, workers, failures, schedule));
+  current = nullptr;
+}
+
+// n distinct lines of 8 bytes, tagged, in a scrambled order: 300 to a run.
+std::string tagged(char tag, int n) {
+  std::string s;
+  for (int k = 0; k < n; ++k) {
+    std::string number = std::to_string(static_cast<std::int64_t>(k) * 7919 % n);
+    s += tag + std::string(6 - number.size(), '0') + number + "\n";
+  }
+  return s;
+}
+
+}  // namespace
+
+// A regular input that grows, is cut or is rewritten with another number of
+// lines as the run phase begins each run of a plan of 61 runs, with the
+// count of the original given before the first read or just after the
+// change: sort ends with status 0, every line it read sorted (the lines are
+// distinct, so the order is the model's whatever the tree), and no run file
+// left. On one worker with room for one level a job every merge is a job
+// into a run file: merge 14 (of groups 5 to 9) is given while the input is
+// read, merges 13 and 15 (the last) wait for its end.
+TEST(SortCore, AnInputChangedWhileReadIsSortedAsRead) {
+  constexpr int RUN = 300;
+  const std::string original = tagged('o', 60 * RUN + 17);
+  const std::int64_t count = static_cast<std::int64_t>(sorttest::Model::cut(original).size());
+  ASSERT_EQ(count, 61);
+  struct Change {
+    const char* what;
+    std::string (*to)(const std::string& text, std::size_t at);
+  };
+  const Change changes[] = {
+      {"grown", [](const std::string& text, std::size_t) { return text + tagged('g', 7 * RUN + 5); }},
+      {"cut", [](const std::string& text, std::size_t at) { return text.substr(0, at); }},
+      {"rewritten", [](const std::string& text, std::size_t at) {
+         return text.substr(0, at) + tagged('r', static_cast<int>((text.size() - at) / 8 * 2 / 3));
+       }},
+  };
+  for (const Change& change : changes) {
+    for (bool late : {false, true}) {
+      for (std::int64_t run = 1; run <= count; ++run) {
+        SCOPED_TRACE(testing::Message() << change.what << " at run " << run << (late ? ", counted after" : ""));
+        testsupport::FakeHost h;
+        h.feed(original, true);
+        h.cpus = 1;
+        h.maxopen = 25;
+        h.readsize = 997;
+        const std::size_t at = static_cast<std::size_t>(run - 1) * RUN * 8;
+        bool changed = false;
+        bool counted = false;
+        h.onread = [&](std::string& text, std::size_t pos) {
+          if (!changed && pos >= at) {
+            text = change.to(text, pos);
+            changed = true;
+          }
+          if (!counted && (!late || changed)) {
+            if (sorttool::Schedule* schedule = current) schedule->counted(count);
+            counted = true;
+          }
+        };
+        auto done = std::async(std::launch::async, [&h] { return toollib::run_filter(h, sortcountedbytest); });
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(600)), std::future_status::ready);
+        EXPECT_EQ(done.get(), 0) << h.err;
+        EXPECT_TRUE(h.out == sorttest::Model(1, 100).sort(h.served));
+        for (const auto& [name, text] : h.files) EXPECT_EQ(name, "in");
+      }
+    }
   }
 }

@@ -127,7 +127,7 @@ TEST(SortRunFiles, AReaderThatIsGoneEndsSortBySigpipeAndLeavesNothing) {
 // and 32. Descriptors 0 to 3 are the standard streams and the private
 // directory.
 TEST(SortRunFiles, ARunFileThatCannotBeHadIsNamedAndNothingIsLeft) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to report with";
 #endif
   struct Case {
@@ -152,6 +152,34 @@ TEST(SortRunFiles, ARunFileThatCannotBeHadIsNamedAndNothingIsLeft) {
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
   }
+}
+
+// Under a limit of five descriptors a large regular standard input, whose
+// runs are counted ahead, fails on the run file a pipe of the same lines
+// fails on, run after run: the merges that would start while it is read
+// have no descriptor beside the run phase's, and wait for its end.
+TEST(SortRunFiles, ALowOpenFileLimitNamesOneRunFileForAFileOrAPipe) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to report with";
+#endif
+  const std::string input = lines(600000);
+  Place p;
+  p.cwd.write("in", input);
+  std::string first;
+  for (int k = 0; k < 6; ++k) {
+    bool file = k % 2 == 0;
+    SCOPED_TRACE(testing::Message() << (file ? "a file" : "a pipe") << ", run " << k / 2 + 1);
+    testsupport::RunOptions o = p.options(file ? "" : input);
+    if (file) o.stdin_file = p.cwd / "in";
+    o.open_files_limit = 5;
+    testsupport::Result r = testsupport::run(testsupport::program("sort"), {}, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty());
+    if (first.empty()) first = r.err;
+    EXPECT_EQ(r.err, first);
+    EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(first.starts_with("stemp") && first.ends_with(": cannot open file\n")) << first;
 }
 
 // Merges run side by side only as far as the open-file limit allows: a limit

@@ -12,7 +12,7 @@ class FakeFile : public toollib::HostFile, public toollib::RegularFile {
  public:
   // Reads from source (if any) and appends writes to sink (if any). A file
   // with an id is a regular file; one without is a pipe.
-  FakeFile(FakeHost& h, const std::string* source, std::string* sink, std::string name,
+  FakeFile(FakeHost& h, std::string* source, std::string* sink, std::string name,
            std::optional<toollib::FileId> id, bool full = false)
       : h_(h), source_(source), sink_(sink), name_(std::move(name)), id_(id), full_(full) {}
 
@@ -20,8 +20,15 @@ class FakeFile : public toollib::HostFile, public toollib::RegularFile {
     std::lock_guard<std::mutex> hold(h_.lock);
     ++h_.reads;
     if (source_ == nullptr) throw toollib::HostError(name_ + ": Bad file descriptor");
-    std::size_t k = std::min({n, h_.readsize, source_->size() - pos_});
+    if (h_.badread.contains(name_) && 2 * pos_ >= source_->size())
+      throw toollib::HostError(name_ + ": Input/output error");
+    bool input = name_ == "standard input";
+    if (input && h_.onread) h_.onread(*source_, pos_);
+    // A file cut below the offset reads as ended there.
+    std::size_t k = pos_ < source_->size() ? std::min({n, h_.readsize, source_->size() - pos_}) : 0;
+    if (k == 0) return 0;
     std::copy_n(source_->data() + pos_, k, buf);
+    if (input) h_.served.append(source_->data() + pos_, k);
     pos_ += k;
     return k;
   }
@@ -72,7 +79,7 @@ class FakeFile : public toollib::HostFile, public toollib::RegularFile {
 
  private:
   FakeHost& h_;
-  const std::string* source_;
+  std::string* source_;
   std::string* sink_;
   std::string name_;
   std::optional<toollib::FileId> id_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,12 @@ class FakeHost : public toollib::Host {
   unsigned cpus = 4;                         // what processors says
   std::set<std::string> fullfiles;           // files whose every write fails (no space)
   std::set<std::string> nomemory;            // files whose creation throws std::bad_alloc
+  std::set<std::string> badread;             // files whose reads fail from their middle on
+  // When set, called before each read of standard input with its text and
+  // the offset read from, under the lock: it may change the text, as a file
+  // grown, cut or rewritten while it is read.
+  std::function<void(std::string& text, std::size_t at)> onread;
+  std::string served;                        // what the reads of standard input handed over
   std::mutex lock;                           // held by every service and file operation
 
   // Makes text standard input: the regular file "in" when regular, else a pipe.

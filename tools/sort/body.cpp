@@ -21,6 +21,7 @@
 #include "library/streams.h"
 #include "library/utils.h"
 #include "tools/sort/plan.h"
+#include "tools/sort/schedule.h"
 #include "tools/sort/sort.h"
 #include "tools/sort/workers.h"
 
@@ -30,24 +31,10 @@ namespace {
 
 constexpr std::string_view MSG_SYNTAX = "Invalid Argument. Syntax: sort [startpos] [endpos]";
 
-// At most this many threads: each merge in progress holds six file blocks.
-constexpr unsigned MAX_WORKERS = 8;
-
 // The memory one worker's jobs may hold at once: its share of the merges'
 // budget of file blocks, two groups of runs, a stream, with room to spare;
 // the thread that gives them the jobs is allowed as much.
 constexpr std::size_t WORKER_ROOM = std::size_t{3} << 20;
-
-// As many workers as the processors sort may run on and the open-file limit
-// allow, six files for each (a merge of five into a file), so that the
-// merges in progress together never meet a limit that one merge at a time
-// would not have met.
-unsigned workercount() {
-  std::size_t limit = toollib::host().openlimit();
-  std::size_t byfiles = limit > SPARE_FILES ? (limit - SPARE_FILES) / (MERGE_WIDTH + 1) : 1;
-  std::size_t n = std::min<std::size_t>({toollib::host().processors(), MAX_WORKERS, byfiles});
-  return static_cast<unsigned>(std::max<std::size_t>(n, 1));
-}
 
 // Reads the key positions; no argument keys on positions 1 to 100. A
 // position too large for a line position is refused as one below 1 is.
@@ -64,16 +51,6 @@ Key readkey() {
   }
   if (!startpos || !endpos || *startpos < 1 || *endpos < *startpos) toollib::error(MSG_SYNTAX);
   return {*startpos, *endpos};
-}
-
-// The single run the run phase left, copied to standard output. It is
-// opened with mustopen: a failure is reported, never read through FD_FAILED.
-void copyrun(const std::string& file) {
-  toollib::String name(file);
-  int in = toollib::mustopen(name, toollib::MODE_READ);
-  toollib::fcopy(in, toollib::FD_STDOUT);
-  toollib::close(in);
-  toollib::remove(name);
 }
 
 // A regular standard input that claims at least this many bytes has its runs
@@ -103,18 +80,15 @@ void sort() {
   Key key = readkey();
   toollib::host().useprivatedir();
   // Each file the merges hold open takes a read block of their budget.
+  // Measured to cost the merges nothing, and it keeps memory monotone: a
+  // limit under which sort works lets it work under every larger one.
+  toollib::host().shareheap();
   toollib::host().reservefiles(std::min(toollib::host().openlimit(), MERGE_BUDGET / READ_BLOCK + SPARE_FILES));
-  Workers workers(workercount(), WORKER_ROOM);
+  Workers workers(workercount(toollib::host().processors(), toollib::host().openlimit()), WORKER_ROOM);
   Failures failures;
   Schedule schedule(key, workers, failures, (workers.size() + 1) * WORKER_ROOM);
   countahead(schedule, workers);
-  RunPhase made = runphase(key, workers, failures, schedule);
-  schedule.confirm(made.runs);
-  MergePlan plan = mergeplan(made, workers);
-  if (plan.count() > plan.groups())
-    schedule.finish(plan, made.longest);
-  else
-    copyrun(plan.file(plan.lastrun()));
+  schedule.mergeall(runphase(key, workers, failures, schedule));
 }
 
 }  // namespace sorttool

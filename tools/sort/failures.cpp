@@ -9,7 +9,6 @@ namespace sorttool {
 namespace {
 
 constexpr const char* MSG_NO_MEMORY = "Cannot allocate memory";
-constexpr const char* MSG_CHANGED = "standard input changed while it was read";
 
 }  // namespace
 
@@ -50,8 +49,6 @@ void Failures::raise() const {
       throw toollib::HostError(f.reason);
     case Failure::MEMORY:
       throw toollib::HostError(MSG_NO_MEMORY);
-    case Failure::CHANGED:
-      throw toollib::HostError(MSG_CHANGED);
   }
 }
 

@@ -22,7 +22,6 @@ struct Failure {
     HOST,           // a host service failed on run file run: reason is its line
     MEMORY,         // no memory was left for the work on run
     OTHER,          // another exception on the work on run: reason is its text
-    CHANGED,        // the input made another number of runs than counted ahead
   };
   Kind kind;
   std::int64_t run;

@@ -17,6 +17,7 @@
 #include "tools/sort/plan.h"
 #include "tools/sort/runfiles.h"
 #include "tools/sort/runsort.h"
+#include "tools/sort/schedule.h"
 #include "tools/sort/sort.h"
 #include "tools/sort/workers.h"
 
@@ -41,6 +42,7 @@ struct Run {
 struct Group {
   std::array<Run, MERGE_WIDTH> run;
   int count = 0;
+  bool merged = false;  // merged into its first run's file, as a whole group is
 };
 
 // A fixed set of groups to collect into, so that memory stays bounded
@@ -59,11 +61,11 @@ class GroupBuffers {
     free_.pop_back();
     return *group;
   }
+  // Notifies under the lock: once the last group is back, settle() may
+  // return and the buffers, this condition variable with them, go.
   void give(Group& group) {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      free_.push_back(&group);
-    }
+    std::lock_guard<std::mutex> hold(lock_);
+    free_.push_back(&group);
     returned_.notify_one();
   }
   // Waits until every group is back.
@@ -79,13 +81,36 @@ class GroupBuffers {
   std::condition_variable returned_;
 };
 
-// Whether a run of lines lines in bytes bytes takes a further line. The
-// limits are tested after each line, as if each line took its length and a
+// Where a run ends: the one rule of readrun and countruns. The run in hand
+// holds bytes of text, a line begun included, and whole lines; when a line
+// ends, the limits are tested as if each line took its length and a
 // STRING_END in a buffer of RUN_TEXT_SIZE cells from cell 1: the next free
 // cell is then 1 past the text and a STRING_END for each line.
-bool runtakes(std::size_t bytes, int lines) {
-  return static_cast<long>(bytes) + lines + 1 < RUN_TEXT_LIMIT && lines < RUN_LINE_LIMIT;
-}
+class RunCut {
+ public:
+  // Bytes of the run in hand below which a line that ends leaves room for
+  // another whatever the number of lines: up to there only the line limit
+  // can end the run.
+  static constexpr std::size_t SURE = RUN_TEXT_LIMIT - RUN_LINE_LIMIT - 2;
+
+  std::size_t bytes() const { return bytes_; }
+  int lines() const { return lines_; }
+  void add(std::size_t n) { bytes_ += n; }
+  // A line ends: whether the run takes a further one; if not, the next run
+  // begins.
+  bool endline() {
+    if (static_cast<long>(bytes_) + ++lines_ + 1 < RUN_TEXT_LIMIT && lines_ < RUN_LINE_LIMIT) return true;
+    bytes_ = 0;
+    lines_ = 0;
+    return false;
+  }
+  // k lines end within the SURE bytes, fewer than the line limit allows.
+  void endlines(int k) { lines_ += k; }
+
+ private:
+  std::size_t bytes_ = 0;
+  int lines_ = 0;
+};
 
 // Waits for the groups when it goes, before the buffers go too.
 struct Settle {
@@ -99,12 +124,14 @@ bool readrun(Run& run, int fd, std::size_t& longest) {
   std::array<std::size_t, RUN_LINE_LIMIT + 2> offset;
   run.text.clear();
   run.linecount = 0;
+  RunCut cut;
   std::size_t at = 0;
   bool ended = !toollib::getlinesbytes(run.text, fd, [&](std::size_t length) {
     offset[static_cast<std::size_t>(++run.linecount)] = at;
     at += length;
+    cut.add(length);
     longest = std::max(longest, length);
-    return runtakes(at, run.linecount);
+    return cut.endline();
   });
   offset[static_cast<std::size_t>(run.linecount) + 1] = at;
   std::string_view text(run.text);
@@ -142,20 +169,21 @@ void writerun(const Run& run, Failures& failures) {
 // little later).
 void mergegroup(Key key, Group& group, Failures& failures) {
   std::array<MemorySource, MERGE_WIDTH> input;
-  for (std::size_t k = 0; k < MERGE_WIDTH; ++k) {
+  auto count = static_cast<std::size_t>(group.count);
+  for (std::size_t k = 0; k < count; ++k) {
     sortrun(key, group.run[k]);
     input[k] = MemorySource(sorted(group.run[k]));
   }
   std::optional<toollib::BlockWriter> output = newrun(group.run[0].number, failures);
   if (!output) return;
-  mergeruns(key, std::span<MemorySource>(input), *output);
+  mergeruns(key, std::span<MemorySource>(input.data(), count), *output);
   output->close();
 }
 
 // Sorts and writes the group's runs, then gives back the room its texts
 // grew to for long lines.
 void finishgroup(Key key, Group& group, Failures& failures) {
-  if (group.count == MERGE_WIDTH) {
+  if (group.merged) {
     attempt(group.run[0].number, failures, [&] { mergegroup(key, group, failures); });
   } else {
     for (int k = 0; k < group.count; ++k) {
@@ -174,26 +202,22 @@ void finishgroup(Key key, Group& group, Failures& failures) {
 
 std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from) {
   constexpr std::size_t COUNT_BLOCK = std::size_t{1} << 18;
-  // A line that leaves the run at most this many bytes leaves it room for
-  // another whatever its number of lines: up to there only the line limit
-  // can end a run, so the line ends are counted in bulk.
-  constexpr std::size_t SURE = RUN_TEXT_LIMIT - RUN_LINE_LIMIT - 2;
   toollib::FileBlock block = toollib::newfileblock(COUNT_BLOCK);
-  std::int64_t cuts = 0;   // runs that ended full
-  std::size_t bytes = 0;   // of the run in hand, a line begun included
-  int lines = 0;           // whole lines of the run in hand
-  bool bulk = true;        // the run in hand may still be counted in bulk
-  bool open = false;       // a line is begun
+  std::int64_t cuts = 0;  // runs that ended full
+  RunCut cut;             // the run in hand
+  bool bulk = true;       // the run in hand may still be counted in bulk
+  bool open = false;      // a line is begun
   for (std::size_t n; (n = file.readat(from, block.get(), COUNT_BLOCK)) > 0; from += n) {
     const unsigned char* at = block.get();
     const unsigned char* end = at + n;
     while (at < end) {
-      if (bulk && bytes < SURE) {
-        std::span<const unsigned char> sure(at, std::min(static_cast<std::size_t>(end - at), SURE - bytes));
+      // Up to RunCut::SURE bytes the line ends are counted in bulk.
+      if (bulk && cut.bytes() < RunCut::SURE) {
+        std::span<const unsigned char> sure(at, std::min(static_cast<std::size_t>(end - at), RunCut::SURE - cut.bytes()));
         std::int64_t k = toollib::lineends(sure);
-        if (lines + k < RUN_LINE_LIMIT) {
-          lines += static_cast<int>(k);
-          bytes += sure.size();
+        if (cut.lines() + k < RUN_LINE_LIMIT) {
+          cut.endlines(static_cast<int>(k));
+          cut.add(sure.size());
           at += sure.size();
           open = at[-1] != '\n';
           continue;
@@ -203,18 +227,19 @@ std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from) {
       const auto* nl = static_cast<const unsigned char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
       open = nl == nullptr;
       const unsigned char* stop = open ? end : nl + 1;
-      bytes += static_cast<std::size_t>(stop - at);
+      cut.add(static_cast<std::size_t>(stop - at));
       at = stop;
-      if (!open && !runtakes(bytes, ++lines)) {
+      if (!open && !cut.endline()) {
         ++cuts;
-        bytes = 0;
-        lines = 0;
         bulk = true;
       }
     }
   }
   // A last line without its "\n" is read with one.
-  if (open && !runtakes(bytes + 1, lines + 1)) ++cuts;
+  if (open) {
+    cut.add(1);
+    if (!cut.endline()) ++cuts;
+  }
   // After a full run the run phase reads one more, empty when the input ended.
   return cuts + 1;
 }
@@ -222,7 +247,10 @@ std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from) {
 RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& schedule) {
   std::size_t normal = workers.size() + 2;
   GroupBuffers buffers(static_cast<unsigned>(normal));
-  RunPhase made{0, 0};
+  RunPhase made;
+  std::int64_t base = 0;  // run numbers of this part start past it
+  std::int64_t runs = 0;  // of this part
+  bool past = false;      // past the count, in the second part
   {
     // The run phase's own jobs are done when it ends; the merges given
     // meanwhile go on.
@@ -231,27 +259,38 @@ RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& sched
     while (!ended && !failures.any()) {
       Group& group = buffers.take(jobsallowed(normal, made.longest));
       group.count = 0;
+      // The count planned for, where the first part ends; 0 for none.
+      std::int64_t limit = past ? 0 : schedule.planned();
       try {
-        while (group.count < MERGE_WIDTH && !ended) {
+        while (group.count < MERGE_WIDTH && !ended && (limit == 0 || runs < limit)) {
           Run& run = group.run[static_cast<std::size_t>(group.count++)];
           ended = readrun(run, toollib::FD_STDIN, made.longest);
-          run.number = ++made.runs;
+          run.number = base + ++runs;
         }
       } catch (...) {
         // Back with the others, or the wait for them would never end.
         buffers.give(group);
         throw;
       }
-      // A whole group is merge g; the runs of a last, partial one are 0.
-      std::int64_t g = group.count == MERGE_WIDTH ? made.runs / MERGE_WIDTH : 0;
-      schedule.groupgiven(g);
-      workers.submit([key, g, &group, &buffers, &failures, &schedule] {
+      std::int64_t first = group.run[0].number;
+      std::int64_t g = (first - base - 1) / MERGE_WIDTH + 1;
+      group.merged = group.count == MERGE_WIDTH || (limit != 0 && g <= limit / MERGE_WIDTH);
+      if (group.merged && !past) ++made.groups;
+      workers.submit([key, first, &group, &buffers, &failures, &schedule] {
         finishgroup(key, group, failures);
-        schedule.groupdone(g);
+        schedule.groupdone(first, group.merged);
         buffers.give(group);
       });
-      schedule.poll(made.longest);
+      if (!ended && limit != 0 && runs == limit) {
+        made.runs = runs;
+        base = schedule.plannedlast();
+        runs = 0;
+        past = true;
+      }
+      // A plan is made for the count only while this part goes on.
+      if (!past && !ended) schedule.giveready(runs, made.longest);
     }
+    (past ? made.more : made.runs) = runs;
   }
   failures.raise();
   return made;

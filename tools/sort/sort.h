@@ -4,8 +4,10 @@
 // written one after another, then merged five at a time, oldest first. Its
 // work is scheduled on the worker threads sort could start (none at all
 // leaves it to the main thread), since the runs are independent, and so are
-// the merges whose inputs are complete. The output bytes and the run numbers
-// are those of the sequential order whatever the schedule, and a failure is
+// the merges whose inputs are complete. For an input that does not change
+// while it is read (one that does is sorted as read: see schedule.h), the
+// output bytes and the run numbers are those of the sequential order
+// whatever the schedule, and a failure is
 // one the sequential algorithm meets too, of the same kind: the first in the
 // sequential order among those the schedule met. Where the schedule meets a
 // limit at another point than one step at a time would (a file-size limit
@@ -49,67 +51,21 @@ inline constexpr std::size_t MERGE_BUDGET = std::size_t{16} << 20;
 inline constexpr std::size_t READ_BLOCK = std::size_t{1} << 14;
 
 class Workers;
-class MergePlan;
-
-struct RunPhase {
-  std::int64_t runs;    // how many runs were made
-  std::size_t longest;  // bytes of the longest line, its "\n" included
-};
-
-// The merge phase: the jobs of the plan (each a merge that is not a group
-// and not carried, with the carried merges under it), each given to the
-// workers in the sequential order once the run files it reads are complete,
-// while the file blocks of the jobs in progress fit the budget; the last is
-// done by the main thread, straight into standard output.
-//
-// When the number of runs is known before the run phase ends (counted ahead
-// on a regular file), the plan is known too, and the jobs that write run
-// files from the groups begin while the run phase still reads: the groups'
-// files are then read back and deleted soon after they are written, rather
-// than all kept until the input ends. While the input is read, a job that
-// reads a run made from its last runs waits for the end, and the jobs after
-// it go first; every other job still goes in the sequential order.
-class Schedule {
- public:
-  // room: what a thread of its own for deleting run files must leave to be
-  // had, as Workers' room.
-  Schedule(Key key, Workers& workers, Failures& failures, std::size_t room);
-  // Waits for the jobs given.
-  ~Schedule();
-  Schedule(const Schedule&) = delete;
-  Schedule& operator=(const Schedule&) = delete;
-
-  // The run phase hands group g (merge g; 0 for the runs of a last, partial
-  // group) to a worker, and the worker has written it.
-  void groupgiven(std::int64_t g);
-  void groupdone(std::int64_t g);
-  // How many runs the run phase will make: from any thread, at any time.
-  void counted(std::int64_t runs);
-  // Gives, without waiting, the jobs that are ready while the run phase
-  // reads, once the runs are counted; longest is the longest line so far.
-  void poll(std::size_t longest);
-  // After the run phase: fails, as an input changed while it was read, when
-  // jobs were given for a count the run phase did not make.
-  void confirm(std::int64_t runs);
-  // Does the merges of plan, the plan for what the run phase made, that are
-  // still to do, the last of them into standard output; there must be at
-  // least one. Jobs given while the run phase read are the same in it.
-  void finish(const MergePlan& plan, std::size_t longest);
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
-};
+class Schedule;
+struct RunPhase;
 
 // How many runs the run phase makes of file, read from offset from on.
 std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from);
 // Reads, sorts and writes every run of standard input, telling schedule of
 // each group of runs. Each whole group of five, the first runs / MERGE_WIDTH
 // groups, was merged straight from memory, group g into run runs + g, in
-// the file of its first run; the rest are in their own run files.
+// the file of its first run; the rest are in their own run files. Once
+// schedule has planned for a count of runs, the run phase ends its first
+// part there: the runs read past it are numbered from the plan's last run
+// on, with groups of their own; and when the input is cut short of it, a
+// last group of fewer than five runs that the plan has as a whole one is
+// merged into its first run's file like one.
 RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& schedule);
-// The merges still to do after the run phase, as scheduled on workers.
-MergePlan mergeplan(const RunPhase& made, const Workers& workers);
 
 // The body: the key from the command line, then the run and merge phases on
 // as many workers as can be had; where the run phase left a single run, it

@@ -39,6 +39,7 @@ struct Ring {
   std::size_t take(unsigned char* buf, std::size_t n) {
     std::unique_lock<std::mutex> hold(lock);
     if (size == 0) changed.wait(hold, [this] { return written || size >= bytes.size() / 2; });
+    if (size == 0 && failed) throw WriterFailed();
     std::size_t k = std::min({n, size, bytes.size() - head});
     hold.unlock();
     std::memcpy(buf, bytes.data() + head, k);
@@ -49,11 +50,11 @@ struct Ring {
     return k;
   }
 
-  void end(bool writing) {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      (writing ? written : abandoned) = true;
-    }
+  // A writer that ends without being closed has failed.
+  void end(bool writing, bool closed) {
+    std::lock_guard<std::mutex> hold(lock);
+    (writing ? written : abandoned) = true;
+    if (writing) failed = !closed;
     changed.notify_all();
   }
 
@@ -63,25 +64,28 @@ struct Ring {
   std::size_t head = 0;     // next byte to take
   std::size_t size = 0;     // bytes held
   bool written = false;     // the writer has gone
+  bool failed = false;      // it went without closing its end
   bool abandoned = false;   // the reader has gone
 };
 
 class End : public toollib::HostFile {
  public:
   End(std::shared_ptr<Ring> ring, bool writing) : ring_(std::move(ring)), writing_(writing) {}
-  ~End() override { close(); }
+  ~End() override { end(false); }
   std::size_t read(unsigned char* buf, std::size_t n) override { return ring_->take(buf, n); }
   void write(const unsigned char* buf, std::size_t n) override { ring_->put(buf, n); }
   void truncate() override {}
   std::optional<toollib::FileId> id() const override { return std::nullopt; }
   bool interactive() const override { return false; }
-  void close() override {
-    if (ended_) return;
-    ended_ = true;
-    ring_->end(writing_);
-  }
+  void close() override { end(true); }
 
  private:
+  void end(bool closed) {
+    if (ended_) return;
+    ended_ = true;
+    ring_->end(writing_, closed);
+  }
+
   std::shared_ptr<Ring> ring_;
   bool writing_;
   bool ended_ = false;

@@ -5,18 +5,29 @@
 // it as they do a run file.
 //
 // The stream owns both ends from its creation. An end is handed out once;
-// an end closed or destroyed tells the other side: the reader then sees the
-// end of the input, the writer's further writes are dropped. Whatever ends
+// an end closed or destroyed tells the other side: the writer's further
+// writes are dropped, and the reader sees the end of the input once it has
+// every byte written, the end of a writer that closed its end, or
+// WriterFailed, that of a writer destroyed unclosed (its work failed, or it
+// was never handed out), so that a merge never takes a part for the whole. Whatever ends
 // the stream still holds when it goes are released then, so a writer blocked
 // on a full stream is let go on every way out of its owner's scope.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 
 #include "library/host.h"
 
 namespace sorttool {
+
+// What the reader of a failed writer's stream meets at its end. The writer's
+// failure is noted first in the sequential order, so this is never the one
+// reported.
+struct WriterFailed : std::runtime_error {
+  WriterFailed() : std::runtime_error("the merge writing a stream failed") {}
+};
 
 class Stream {
  public:
