@@ -57,7 +57,12 @@ void sweep(const Numbers& numbers, const testsupport::TempDir& dir, int cpus) {
       ASSERT_EQ(sched_setaffinity(0, sizeof chosen, &chosen), 0);
       testsupport::Result r = testsupport::run(testsupport::program("find"), {"\"1?34\"", "f"}, o);
       ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
-      if (r.status == 0) {
+      if (r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos) {
+        // Below what the program needs to be loaded at all (as on a 32-bit
+        // system at the lowest limits): no run of find, so only before any
+        // limit worked.
+        EXPECT_FALSE(worked.has_value()) << "worked at " << *worked << " MiB";
+      } else if (r.status == 0) {
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(r.out == numbers.matches) << r.out.size() << " bytes of output";
         worked = mib;

@@ -128,7 +128,7 @@ Hold earlybudget(unsigned workers, std::size_t openlimit) {
   Hold budget = mergebudget(workers, openlimit);
   std::size_t files = filesleft(openlimit);
   files = files > workers ? files - workers : 0;
-  budget.files = std::min(budget.files, static_cast<std::int64_t>(std::min<std::size_t>(files, INT64_MAX)));
+  budget.files = std::min(budget.files, static_cast<std::int64_t>(std::min<std::uint64_t>(files, INT64_MAX)));
   return budget;
 }
 
