@@ -81,29 +81,29 @@ class Model {
     return steps;
   }
 
-  // The cells of a line: its byte codes (NUL as 256), then STRING_END.
-  static std::vector<int> cells(const std::string& line) {
-    std::vector<int> c;
-    for (unsigned char b : line) c.push_back(b == 0 ? 256 : b);
-    c.push_back(0);
-    return c;
+  // Cell i of a line (from 0): its byte code (NUL as 256), then STRING_END
+  // past its last byte.
+  static int cell(const std::string& line, std::size_t i) {
+    if (i >= line.size()) return 0;
+    auto b = static_cast<unsigned char>(line[i]);
+    return b == 0 ? 256 : b;
   }
 
   int keycmp(const std::string& a, const std::string& b) const {
-    std::vector<int> p = cells(a), q = cells(b);
     std::size_t i = 0, j = 0;
-    for (int k = 1; k < startpos_ && p[i] != 0; ++k) ++i;
-    for (int k = 1; k < startpos_ && q[j] != 0; ++k) ++j;
+    for (int k = 1; k < startpos_ && cell(a, i) != 0; ++k) ++i;
+    for (int k = 1; k < startpos_ && cell(b, j) != 0; ++k) ++j;
     int left = endpos_ - startpos_;
-    while (p[i] == q[j] && p[i] != 0 && left >= 1) {
+    while (cell(a, i) == cell(b, j) && cell(a, i) != 0 && left >= 1) {
       ++i;
       ++j;
       --left;
     }
-    if (p[i] == q[j]) return 0;
-    if (p[i] == 0) return -1;
-    if (q[j] == 0) return 1;
-    return p[i] < q[j] ? -1 : 1;
+    int p = cell(a, i), q = cell(b, j);
+    if (p == q) return 0;
+    if (p == 0) return -1;
+    if (q == 0) return 1;
+    return p < q ? -1 : 1;
   }
 
  private:
