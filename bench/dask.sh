@@ -36,14 +36,7 @@ keeptext "$text" "$text.seed" 20261220 printable_lines "$n" 20261220
 cat "$text" >/dev/null  # into the page cache
 pattern=xyz
 
-scratch=$(mktemp -d "$out/dask.XXXXXX")
-cluster=()
-finish() {
-  [ ${#cluster[@]} -eq 0 ] || kill "${cluster[@]}" 2>/dev/null || true
-  wait
-  rm -rf "$scratch"
-}
-trap finish EXIT
+cluster_scratch dask
 package=$(package_dir "$runner")
 start_cluster "$scratch" 4 ${package:+"$package"}
 

@@ -12,6 +12,20 @@ package_dir() {
   done
 }
 
+# cluster_scratch NAME: a scratch directory for the run under bench/out, in
+# scratch; at exit the processes of the cluster started in it are stopped
+# and it is removed.
+cluster=()
+cluster_scratch() {
+  scratch=$(mktemp -d "$out/$1.XXXXXX")
+  trap cluster_finish EXIT
+}
+cluster_finish() {
+  [ ${#cluster[@]} -eq 0 ] || kill "${cluster[@]}" 2>/dev/null || true
+  wait
+  rm -rf "$scratch"
+}
+
 # start_cluster DIR N [PACKAGE_DIR...]: a standing cluster on 127.0.0.1, as a
 # user starts one (dask scheduler, dask worker), of N single-threaded worker
 # processes whose Python path holds the packages given; its files in DIR.

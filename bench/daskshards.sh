@@ -33,14 +33,7 @@ needs "$bindir/rotix" "$bindir/sort" "$bindir/ixlay"
 text=$out/daskshards-89k.txt
 keeptext "$text" "$text.seed" 20270104 words 89000 20270104
 
-scratch=$(mktemp -d "$out/daskshards.XXXXXX")
-cluster=()
-finish() {
-  [ ${#cluster[@]} -eq 0 ] || kill "${cluster[@]}" 2>/dev/null || true
-  wait
-  rm -rf "$scratch"
-}
-trap finish EXIT
+cluster_scratch daskshards
 packages=()
 for runner in "${runners[@]}"; do
   dir=$(package_dir "$runner")

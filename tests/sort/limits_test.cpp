@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using sorttest::bykey;
 using sorttest::entries;
 using sorttest::Place;
 
@@ -40,23 +41,6 @@ std::string letters(int n, unsigned seed) {
     s += '\n';
   }
   return s;
-}
-
-// The lines of text in the order of their first 100 bytes: what sort gives
-// with its default key when no two keys are equal but for equal lines.
-std::string bykey(const std::string& text) {
-  std::vector<std::string_view> lines;
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find('\n', at) + 1;
-    lines.emplace_back(text.data() + at, end - at);
-    at = end;
-  }
-  std::sort(lines.begin(), lines.end(), [](std::string_view a, std::string_view b) {
-    return a.substr(0, 100) < b.substr(0, 100);
-  });
-  std::string out;
-  for (std::string_view line : lines) out += line;
-  return out;
 }
 
 // 150,000 lines of 32 bytes (4.8 MB) make runs of 300 lines (9.6 KB), groups

@@ -10,6 +10,7 @@
 
 #include "tests/support/blackbox.h"
 #include "tests/sort/model.h"
+#include "tests/sort/place.h"
 #include "tests/support/run.h"
 
 namespace sorttest {
@@ -33,14 +34,6 @@ std::string join(const std::vector<std::string>& lines, std::size_t from, std::s
   std::string s;
   for (std::size_t k = from; k < to; ++k) s += lines[k];
   return s;
-}
-
-std::string sorted(const std::vector<std::string>& args, const std::string& input) {
-  testsupport::TempDir dir;
-  testsupport::Result r = testsupport::run(testsupport::program("sort"), args, input, dir.path());
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  return r.out;
 }
 
 // Five runs of equal keys, merged at once: all of run 1, then runs 5, 4, 3

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/sort/model.h"
+#include "tests/sort/place.h"
 #include "tests/support/run.h"
 
 namespace sorttest {
@@ -71,14 +72,6 @@ std::string join(const Lines& lines) {
   std::string s;
   for (const std::string& line : lines) s += line;
   return s;
-}
-
-std::string sorted(const std::vector<std::string>& args, const std::string& input) {
-  testsupport::TempDir dir;
-  testsupport::Result r = testsupport::run(testsupport::program("sort"), args, input, dir.path());
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  return r.out;
 }
 
 struct Case {

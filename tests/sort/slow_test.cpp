@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using sorttest::bykey;
 using sorttest::entries;
 using sorttest::Place;
 
@@ -40,21 +41,6 @@ std::string printable(int n, unsigned seed) {
     s += '\n';
   }
   return s;
-}
-
-// The lines of text in byte order: what sort gives with its default key on
-// lines of at most 98 characters.
-std::string sorted(const std::string& text) {
-  std::vector<std::string_view> lines;
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find('\n', at) + 1;
-    lines.emplace_back(text.data() + at, end - at);
-    at = end;
-  }
-  std::sort(lines.begin(), lines.end());
-  std::string out;
-  for (std::string_view line : lines) out += line;
-  return out;
 }
 
 // How far process pid has read path: the offset of the descriptor it reads
@@ -117,12 +103,12 @@ TEST(SortChangingInput, StoppedGrownOrCutAndContinued) {
           EXPECT_EQ(r.err, "");
           std::string out = p.cwd.read("out");
           if (grow) {
-            EXPECT_TRUE(out == sorted(original + more)) << out.size() << " bytes out";
+            EXPECT_TRUE(out == bykey(original + more)) << out.size() << " bytes out";
           } else {
             ASSERT_GE(out.size(), static_cast<std::size_t>(at));
             std::string read = original.substr(0, out.size() - 1);
             read.push_back('\n');
-            EXPECT_TRUE(out == sorted(read)) << out.size() << " bytes out";
+            EXPECT_TRUE(out == bykey(read)) << out.size() << " bytes out";
           }
           EXPECT_EQ(entries(p.tmp.path()), std::vector<std::string>{});
         }
@@ -141,7 +127,7 @@ TEST(SortLimits, MoreAddressSpaceNeverFailsWhereLessWorkedUpTo110MiB) {
   GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than any limit here";
 #endif
   const std::string input = printable(200000, 3);
-  const std::string want = sorted(input);
+  const std::string want = bykey(input);
   std::optional<unsigned long> worked;
   for (unsigned long mib = 8; mib <= 110; ++mib) {
     SCOPED_TRACE(testing::Message() << mib << " MiB of address space");
