@@ -88,7 +88,7 @@ void sort() {
   Failures failures;
   Schedule schedule(key, workers, failures, (workers.size() + 1) * WORKER_ROOM);
   countahead(schedule, workers);
-  schedule.mergeall(runphase(key, workers, failures, schedule));
+  schedule.mergeall(runphase(key, workers, failures, schedule, (workers.size() + 1) * WORKER_ROOM));
 }
 
 }  // namespace sorttool

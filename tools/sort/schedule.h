@@ -90,9 +90,17 @@ std::optional<NextJob> nextjob(const MergePlan& plan, const Progress& progress, 
 // numbered from the last run of the plan for the first part on.
 struct RunPhase {
   std::int64_t runs = 0;
-  std::int64_t groups = 0;  // of runs, the groups merged into their files
   std::int64_t more = 0;
   std::size_t longest = 0;  // bytes of the longest line, its "\n" included
+};
+
+// What the run phase makes of the runs from one on: the merge of the plan
+// (0 for none) of the full subtree of height over the next runs runs, or a
+// run alone.
+struct Unit {
+  std::int64_t merge = 0;
+  int height = 0;
+  std::int64_t runs = 1;
 };
 
 // The merge phase over the workers: the jobs of the plan, given as nextjob
@@ -123,9 +131,16 @@ class Schedule {
   std::int64_t planned() const;
   // The last run of that plan, from which the runs past the count are numbered.
   std::int64_t plannedlast() const;
-  // From a worker: the run phase wrote the group of runs from first on,
-  // merged into its first run's file when merged.
-  void groupdone(std::int64_t first, bool merged);
+  // The run phase merges from memory the full subtrees up to height of the
+  // runs it reads once the plan is made (plan.h); before it is made.
+  void units(int height);
+  // What the run phase makes from run on, run 1 past the runs read, once
+  // there is a plan (planned()).
+  Unit unit(std::int64_t run) const;
+  // From a worker: the run phase wrote the unit of runs from first on, of
+  // merge merge of the plan into its first run's file, or each run into its
+  // own file when merge is 0.
+  void groupdone(std::int64_t first, std::int64_t merge);
   // Gives, without waiting, the jobs that may go while the run phase reads
   // runs runs with lines up to longest bytes; makes the plan, once the runs
   // are counted.

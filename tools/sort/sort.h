@@ -57,15 +57,17 @@ struct RunPhase;
 // How many runs the run phase makes of file, read from offset from on.
 std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from);
 // Reads, sorts and writes every run of standard input, telling schedule of
-// each group of runs. Each whole group of five, the first runs / MERGE_WIDTH
+// each unit of runs. Each whole group of five, the first runs / MERGE_WIDTH
 // groups, was merged straight from memory, group g into run runs + g, in
-// the file of its first run; the rest are in their own run files. Once
+// the file of its first run, and so was each unit the plan has, once known;
+// the rest are in their own run files. room: what must be left to be had
+// beside the buffers of the units, which are smaller where it is not. Once
 // schedule has planned for a count of runs, the run phase ends its first
 // part there: the runs read past it are numbered from the plan's last run
 // on, with groups of their own; and when the input is cut short of it, a
 // last group of fewer than five runs that the plan has as a whole one is
 // merged into its first run's file like one.
-RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& schedule);
+RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& schedule, std::size_t room);
 
 // The body: the key from the command line, then the run and merge phases on
 // as many workers as can be had; where the run phase left a single run, it
