@@ -202,8 +202,9 @@ TEST(MergePlan, GivesEachMergeItsKind) {
 // The merge phase's choices for a number of workers and an open-file limit
 // (none is SIZE_MAX): the threads, the budget of the jobs at the end and
 // while the input is read (the groups' files left out), the levels a job
-// merges, and how many merges stream at the top of a tree of 1001 runs with
-// lines of 40 bytes. No limit plans as a high one; a limit too low for any
+// merges, how many merges stream at the top of a tree of 1001 runs with
+// lines of 40 bytes, and the height of the run phase's merges in memory
+// (subtrees of 125 runs for up to two workers, of 25 for more). No limit plans as a high one; a limit too low for any
 // merge into a file beside the run phase's gives no early budget, and one
 // too low for three levels gives fewer.
 TEST(MergePlan, ChoosesByWorkersAndOpenFileLimit) {
@@ -214,17 +215,18 @@ TEST(MergePlan, ChoosesByWorkersAndOpenFileLimit) {
     sorttool::Hold budget, early;
     int levels;
     std::int64_t streams;
+    int units;
   };
   constexpr std::size_t KB = 1024;
   const Case cases[] = {
-      {15, SIZE_MAX, 8, {1024, 16384 * KB}, {1024, 16384 * KB}, 3, 8},
-      {15, 4096, 8, {1024, 16384 * KB}, {1024, 16384 * KB}, 3, 8},
-      {4, 1024, 4, {640, 10240 * KB}, {640, 10240 * KB}, 3, 4},
-      {2, 1024, 2, {384, 6144 * KB}, {384, 6144 * KB}, 3, 2},
-      {1, 1024, 1, {256, 4096 * KB}, {256, 4096 * KB}, 3, 0},
-      {8, 46, 5, {30, 12288 * KB}, {25, 12288 * KB}, 2, 1},
-      {8, 25, 1, {9, 4096 * KB}, {8, 4096 * KB}, 1, 0},
-      {8, 5, 1, {6, 4096 * KB}, {0, 4096 * KB}, 1, 0},
+      {15, SIZE_MAX, 8, {1024, 16384 * KB}, {1024, 16384 * KB}, 3, 8, 2},
+      {15, 4096, 8, {1024, 16384 * KB}, {1024, 16384 * KB}, 3, 8, 2},
+      {4, 1024, 4, {640, 10240 * KB}, {640, 10240 * KB}, 3, 4, 2},
+      {2, 1024, 2, {384, 6144 * KB}, {384, 6144 * KB}, 3, 2, 3},
+      {1, 1024, 1, {256, 4096 * KB}, {256, 4096 * KB}, 3, 0, 3},
+      {8, 46, 5, {30, 12288 * KB}, {25, 12288 * KB}, 2, 1, 2},
+      {8, 25, 1, {9, 4096 * KB}, {8, 4096 * KB}, 1, 0, 3},
+      {8, 5, 1, {6, 4096 * KB}, {0, 4096 * KB}, 1, 0, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.processors << " processors, limit " << c.openlimit);
@@ -237,7 +239,10 @@ TEST(MergePlan, ChoosesByWorkersAndOpenFileLimit) {
     EXPECT_EQ(levels, c.levels);
     MergePlan plan(1001, levels);
     EXPECT_EQ(sorttool::streamsfor(plan, workers, sorttool::jobsallowed(2 * workers, 40), budget), c.streams);
+    EXPECT_EQ(sorttool::unitheight(workers), c.units);
   }
+  // No thread at all collects into two buffers.
+  EXPECT_EQ(sorttool::unitheight(0), 3);
 }
 
 // Jobs at once: as many as asked, fewer as the longest line grows, at least one.

@@ -14,8 +14,9 @@
 // reached by a group's merged output rather than by its first run's file),
 // that point is reported, and a limit that only the file of a merge done in
 // memory would have met is met nowhere. Only the carriers differ: the five runs of each
-// first merge are merged straight from memory into one run file, never
-// written to files of their own; the merges between the levels of the tree
+// first merge, and, once the tree is known early, the runs of each whole
+// subtree up to 125 runs, are merged straight from memory into one run
+// file, never written to files of their own; the merges between the levels of the tree
 // that are written are carried in memory by the merges that take them (see
 // plan.h); the merges before the last stream into it through memory, and
 // the last writes standard output, not a last run file to be copied there.
