@@ -183,7 +183,7 @@ TEST(MergePlan, GivesEachMergeItsKind) {
         }
         EXPECT_EQ(plan.groups(), groups);
         // The run phase's units from the first whole group at or past from.
-        for (long k = (units.from - 1 + 4) / 5 * 5 + 1; k <= runs;) {
+        for (std::int64_t k = (units.from - 1 + 4) / 5 * 5 + 1; k <= runs;) {
           std::int64_t made = plan.unit(k);
           EXPECT_EQ(first[static_cast<std::size_t>(made)], k) << "run " << k;
           EXPECT_TRUE(made == k || plan.group(made)) << "run " << k;
