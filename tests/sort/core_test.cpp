@@ -241,8 +241,11 @@ TEST(MergePlan, ChoosesByWorkersAndOpenFileLimit) {
     EXPECT_EQ(sorttool::streamsfor(plan, workers, sorttool::jobsallowed(2 * workers, 40), budget), c.streams);
     EXPECT_EQ(sorttool::unitheight(workers), c.units);
   }
-  // No thread at all collects into two buffers.
+  // No thread at all collects into two buffers; runs made large by long
+  // lines make smaller subtrees, down to groups alone.
   EXPECT_EQ(sorttool::unitheight(0), 3);
+  EXPECT_EQ(sorttool::unitheight(1, 40000), 2);
+  EXPECT_EQ(sorttool::unitheight(1, 200000), 1);
 }
 
 // Jobs at once: as many as asked, fewer as the longest line grows, at least one.
@@ -506,8 +509,16 @@ TEST(SortCore, CountsTheRunsTheRunPhaseMakes) {
     h.files["in"] = c.text;
     h.readsize = 997;
     std::unique_ptr<toollib::HostFile> file = h.openread("in");
-    std::size_t want = sorttest::Model::cut(c.text.substr(c.from)).size();
-    EXPECT_EQ(sorttool::countruns(*file->regular(), c.from), static_cast<std::int64_t>(want));
+    std::vector<std::vector<std::string>> runs = sorttest::Model::cut(c.text.substr(c.from));
+    std::size_t largest = 0;
+    for (const auto& run : runs) {
+      std::size_t bytes = 0;
+      for (const std::string& line : run) bytes += line.size();
+      largest = std::max(largest, bytes);
+    }
+    sorttool::RunCount count = sorttool::countruns(*file->regular(), c.from);
+    EXPECT_EQ(count.runs, static_cast<std::int64_t>(runs.size()));
+    EXPECT_EQ(count.largest, largest);
   }
 }
 
@@ -633,7 +644,7 @@ TEST(SortCore, AnInputChangedWhileReadIsSortedAsRead) {
             changed = true;
           }
           if (!counted && (!late || changed)) {
-            if (sorttool::Schedule* schedule = current) schedule->counted(count);
+            if (sorttool::Schedule* schedule = current) schedule->counted(count, static_cast<std::size_t>(RUN) * 8);
             counted = true;
           }
         };

@@ -67,7 +67,8 @@ void countahead(Schedule& schedule, Workers& workers) {
   if (file == nullptr || extent.size < extent.offset + COUNTED_SIZE) return;
   workers.submit([file, from = extent.offset, &schedule] {
     try {
-      schedule.counted(countruns(*file, from));
+      RunCount count = countruns(*file, from);
+      schedule.counted(count.runs, count.largest);
     } catch (const toollib::HostError&) {
     } catch (const std::bad_alloc&) {
     }

@@ -308,6 +308,7 @@ struct Schedule::State {
   Key key;
   Workers& workers;
   Failures& failures;
+  std::atomic<std::size_t> largest{0};  // the bytes of the largest run counted, before count is set
   std::atomic<std::int64_t> count{0};  // the runs counted ahead; 0 until then
   int levels;
   Hold budget;                          // of the jobs given once the input is read
@@ -425,7 +426,10 @@ Schedule::~Schedule() {
   state_->deleter.wait();
 }
 
-void Schedule::counted(std::int64_t runs) { state_->count = runs; }
+void Schedule::counted(std::int64_t runs, std::size_t largest) {
+  state_->largest = largest;
+  state_->count = runs;
+}
 
 std::int64_t Schedule::planned() const { return state_->plan ? state_->plan->runs() : 0; }
 
@@ -464,7 +468,8 @@ void Schedule::giveready(std::int64_t runs, std::size_t longest) {
     if (count <= runs) return;
     std::lock_guard<std::mutex> hold(s.lock);
     s.plan.emplace(count, s.levels);
-    if (s.unitheight > 1) s.plan->units(s.unitheight, runs + 1);
+    int height = std::min(s.unitheight, unitheight(s.workers.size(), s.largest));
+    if (height > 1) s.plan->units(height, runs + 1);
     s.progress.emplace(*s.plan);
     for (std::size_t g = 1; g < s.groupsdone.size() && g <= static_cast<std::size_t>(s.plan->groups()); ++g)
       if (s.groupsdone[g]) s.progress->groupdone(static_cast<std::int64_t>(g));

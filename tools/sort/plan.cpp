@@ -151,13 +151,15 @@ std::int64_t MergePlan::streamable(std::int64_t given) const {
   return std::max<std::int64_t>(0, count_ - 1 - std::max(given, newestgroup_));
 }
 
-int unitheight(unsigned workers) {
-  // A run's text with its table of lines, about twice the text.
-  constexpr std::size_t RUN_ROOM = 2 * RUN_TEXT_SIZE;
+int unitheight(unsigned workers, std::size_t runbytes) {
+  // A run's table of lines takes about as much as a full run's text.
+  constexpr auto TABLE = static_cast<std::size_t>(RUN_TEXT_SIZE);
   constexpr std::size_t UNIT_BUDGET = std::size_t{10} << 20;
+  std::size_t room = TABLE + std::max(runbytes, TABLE);
   int height = 1;
-  for (std::size_t runs = MERGE_WIDTH * MERGE_WIDTH;
-       height < LEVELS_IN_MEMORY && (workers + std::size_t{2}) * runs * RUN_ROOM <= UNIT_BUDGET; runs *= MERGE_WIDTH)
+  for (std::size_t runs = MERGE_WIDTH * MERGE_WIDTH; height < LEVELS_IN_MEMORY &&
+                                                      room <= UNIT_BUDGET / runs / (workers + std::size_t{2});
+       runs *= MERGE_WIDTH)
     ++height;
   return height;
 }

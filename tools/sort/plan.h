@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/sort/sort.h"
+
 namespace sorttool {
 
 // The most levels of the tree that one job merges: 125 run files read at once.
@@ -170,8 +172,9 @@ unsigned workercount(unsigned processors, std::size_t openlimit);
 // The height of the full subtrees that the run phase merges in memory,
 // from 1 (groups only) to LEVELS_IN_MEMORY: the highest whose runs, in as
 // many buffers as it collects into for this many workers (two more), fit
-// its budget.
-int unitheight(unsigned workers);
+// its budget, each run with its table and its text of up to runbytes
+// (long lines make fewer runs larger).
+int unitheight(unsigned workers, std::size_t runbytes = RUN_TEXT_SIZE);
 
 // How many jobs (groups of runs, merges) may be in progress or waiting at
 // once, normally as many as keep the workers busy, once the longest line is

@@ -246,11 +246,12 @@ void finishgroup(Key key, Group& group, Failures& failures) {
 
 }  // namespace
 
-std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from) {
+RunCount countruns(const toollib::RegularFile& file, std::uint64_t from) {
   constexpr std::size_t COUNT_BLOCK = std::size_t{1} << 18;
   toollib::FileBlock block = toollib::newfileblock(COUNT_BLOCK);
   std::int64_t cuts = 0;  // runs that ended full
   RunCut cut;             // the run in hand
+  std::size_t largest = 0;
   bool bulk = true;       // the run in hand may still be counted in bulk
   bool open = false;      // a line is begun
   for (std::size_t n; (n = file.readat(from, block.get(), COUNT_BLOCK)) > 0; from += n) {
@@ -275,19 +276,20 @@ std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from) {
       const unsigned char* stop = open ? end : nl + 1;
       cut.add(static_cast<std::size_t>(stop - at));
       at = stop;
+      std::size_t bytes = cut.bytes();
       if (!open && !cut.endline()) {
         ++cuts;
+        largest = std::max(largest, bytes);
         bulk = true;
       }
     }
   }
   // A last line without its "\n" is read with one.
-  if (open) {
-    cut.add(1);
-    if (!cut.endline()) ++cuts;
-  }
+  if (open) cut.add(1);
+  largest = std::max(largest, cut.bytes());
+  if (open && !cut.endline()) ++cuts;
   // After a full run the run phase reads one more, empty when the input ended.
-  return cuts + 1;
+  return {cuts + 1, largest};
 }
 
 // The buffers for the run phase's units, as large as unitheight allows and

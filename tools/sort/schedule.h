@@ -124,15 +124,17 @@ class Schedule {
   Schedule(const Schedule&) = delete;
   Schedule& operator=(const Schedule&) = delete;
 
-  // How many runs the run phase will make: from any thread, at any time.
-  void counted(std::int64_t runs);
+  // How many runs the run phase will make, and the bytes of the largest:
+  // from any thread, at any time.
+  void counted(std::int64_t runs, std::size_t largest);
   // The runs counted, once a plan is made for them (0 before, or when the
   // count came too late): the run phase ends its first part there.
   std::int64_t planned() const;
   // The last run of that plan, from which the runs past the count are numbered.
   std::int64_t plannedlast() const;
-  // The run phase merges from memory the full subtrees up to height of the
-  // runs it reads once the plan is made (plan.h); before it is made.
+  // The run phase can merge from memory the full subtrees up to height of
+  // the runs it reads once the plan is made (plan.h), lower where the
+  // largest run counted is larger (unitheight); before it is made.
   void units(int height);
   // What the run phase makes from run on, run 1 past the runs read, once
   // there is a plan (planned()).

@@ -55,8 +55,15 @@ class Workers;
 class Schedule;
 struct RunPhase;
 
-// How many runs the run phase makes of file, read from offset from on.
-std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from);
+// How many runs the run phase makes of a file, and the bytes of the
+// largest of them.
+struct RunCount {
+  std::int64_t runs = 0;
+  std::size_t largest = 0;
+};
+
+// The runs the run phase makes of file, read from offset from on.
+RunCount countruns(const toollib::RegularFile& file, std::uint64_t from);
 // Reads, sorts and writes every run of standard input, telling schedule of
 // each unit of runs. Each whole group of five, the first runs / MERGE_WIDTH
 // groups, was merged straight from memory, group g into run runs + g, in
