@@ -90,43 +90,77 @@ TEST(MergePlan, ListsTheMergesOfTheModelsQueue) {
   }
 }
 
-// Groups are the merges of five runs that the run phase makes (their inputs
-// are all original runs); the final merge is the last; of the merges before
-// it, the newest ones stream, as many as allowed, unless they are groups,
-// and what takes a streamed output streams too or is the last; of the
-// rest, those whose height in the
-// tree (an original run's 0, a merge's one more than its highest input's)
-// is not 1 more than a multiple of the levels are carried, and so are never
-// a file; the files each job reads are the inputs of its merge and of
-// those it carries.
+// Groups are the merges that the run phase makes: those of five original
+// runs, and, from a run on, every full subtree up to a height (five full
+// inputs of one height, whose runs are then consecutive), the last merge
+// aside; the run phase finds them from that run on, each the highest whose
+// first run is where the one before ended, or a run alone, and they cover
+// its runs. The final merge is the last; of the merges before it, the
+// newest ones stream, as many as allowed, unless they are groups, and what
+// takes a streamed output streams too or is the last; of the rest, those
+// whose height in the tree (an original run's 0, a merge's one more than
+// its highest input's) is not the last's less a multiple of the levels are
+// carried, and so are never a file; the files each job reads are the
+// inputs of its merge and of those it carries.
 TEST(MergePlan, GivesEachMergeItsKind) {
+  struct Units {
+    int height;
+    std::int64_t from;
+  };
   for (long runs = 1; runs <= 700; ++runs) {
     SCOPED_TRACE(testing::Message() << runs << " runs");
     std::vector<sorttest::Model::MergeStep> steps = sorttest::Model::mergesteps(runs);
-    std::vector<int> height(static_cast<std::size_t>(runs) + steps.size() + 1, 0);
-    for (const auto& step : steps)
-      for (long n : step.inputs)
-        height[static_cast<std::size_t>(step.output)] =
-            std::max(height[static_cast<std::size_t>(step.output)], height[static_cast<std::size_t>(n)] + 1);
+    std::size_t all = static_cast<std::size_t>(runs) + steps.size() + 1;
+    std::vector<int> height(all, 0);
+    std::vector<bool> full(all, true);
+    std::vector<long> first(all), leaves(all, 1);
+    for (std::size_t n = 1; n < all; ++n) first[n] = static_cast<long>(n);
+    for (const auto& step : steps) {
+      auto out = static_cast<std::size_t>(step.output);
+      full[out] = step.inputs.size() == sorttool::MERGE_WIDTH;
+      first[out] = first[static_cast<std::size_t>(step.inputs.front())];
+      leaves[out] = 0;
+      for (long n : step.inputs) {
+        auto in = static_cast<std::size_t>(n);
+        height[out] = std::max(height[out], height[in] + 1);
+        full[out] = full[out] && full[in] && height[in] == height[static_cast<std::size_t>(step.inputs.front())];
+        leaves[out] += leaves[in];
+      }
+    }
+    int top = height[all - 1];
+    for (Units units : {Units{1, 1}, Units{2, 1}, Units{3, 1}, Units{3, 16}, Units{2, 31}}) {
     for (int levels : {1, 2, 3}) {
       for (std::int64_t streamed : {0, 1, 2, 5, 8}) {
-        SCOPED_TRACE(testing::Message() << streamed << " streams, " << levels << " levels");
+        SCOPED_TRACE(testing::Message() << streamed << " streams, " << levels << " levels, units of height "
+                                        << units.height << " from run " << units.from);
         MergePlan plan(runs, levels);
+        plan.units(units.height, units.from);
         plan.stream(streamed);
         std::int64_t groups = 0;
+        std::int64_t newestgroup = 0;
         std::vector<std::int64_t> files(height.size(), 1);  // what a job that takes the run reads for it
+        for (std::int64_t m = 1; m <= plan.count(); ++m) {
+          const sorttest::Model::MergeStep& step = steps[static_cast<std::size_t>(m - 1)];
+          auto out = static_cast<std::size_t>(step.output);
+          int h = height[out];
+          bool fives = step.inputs.back() <= runs && step.inputs.size() == sorttool::MERGE_WIDTH;
+          bool group = fives || (full[out] && h <= units.height && first[out] >= units.from && m != plan.count());
+          if (fives) ++groups;
+          if (group) newestgroup = m;
+        }
         for (std::int64_t m = 1; m <= plan.count(); ++m) {
           Merge merge = plan.at(m);
           const sorttest::Model::MergeStep& step = steps[static_cast<std::size_t>(m - 1)];
-          bool group = step.inputs.back() <= runs && step.inputs.size() == sorttool::MERGE_WIDTH;
-          if (group) ++groups;
-          bool streams = !group && m != plan.count() && plan.count() - m <= streamed;
-          int h = height[static_cast<std::size_t>(step.output)];
-          Merge::Kind want = group                 ? Merge::GROUP
-                             : m == plan.count()   ? Merge::LAST
-                             : streams             ? Merge::STREAMED
-                             : h % levels != 1 % levels ? Merge::CARRIED
-                                                   : Merge::FILES;
+          auto out = static_cast<std::size_t>(step.output);
+          int h = height[out];
+          bool group = (step.inputs.back() <= runs && step.inputs.size() == sorttool::MERGE_WIDTH) ||
+                       (full[out] && h <= units.height && first[out] >= units.from && m != plan.count());
+          bool streams = m > newestgroup && m != plan.count() && plan.count() - m <= streamed;
+          Merge::Kind want = group                  ? Merge::GROUP
+                             : m == plan.count()    ? Merge::LAST
+                             : streams              ? Merge::STREAMED
+                             : (top - h) % levels != 0 ? Merge::CARRIED
+                                                    : Merge::FILES;
           EXPECT_EQ(merge.kind, want) << "merge " << m;
           EXPECT_EQ(merge.height, h) << "merge " << m;
           EXPECT_EQ(plan.streamed(step.output), want == Merge::STREAMED) << "merge " << m;
@@ -142,9 +176,25 @@ TEST(MergePlan, GivesEachMergeItsKind) {
             EXPECT_EQ(static_cast<std::int64_t>(plan.reads(m).size()), reads) << "merge " << m;
           }
           if (want == Merge::CARRIED) files[static_cast<std::size_t>(step.output)] = reads;
+          EXPECT_EQ(plan.group(step.output), want == Merge::GROUP) << "merge " << m;
+          if (want == Merge::GROUP) {
+            EXPECT_EQ(plan.file(step.output), sorttool::runname(first[out])) << "merge " << m;
+          }
         }
         EXPECT_EQ(plan.groups(), groups);
+        // The run phase's units from the first whole group at or past from.
+        for (std::int64_t k = (units.from - 1 + 4) / 5 * 5 + 1; k <= runs;) {
+          std::int64_t made = plan.unit(k);
+          EXPECT_EQ(first[static_cast<std::size_t>(made)], k) << "run " << k;
+          EXPECT_TRUE(made == k || plan.group(made)) << "run " << k;
+          EXPECT_FALSE(made + 1 <= plan.lastrun() && plan.taker(made) <= plan.count() &&
+                       plan.group(plan.runs() + plan.taker(made)) &&
+                       first[static_cast<std::size_t>(plan.runs() + plan.taker(made))] == k)
+              << "run " << k << ": a higher unit begins there";
+          k += leaves[static_cast<std::size_t>(made)];
+        }
       }
+    }
     }
   }
 }
@@ -152,8 +202,9 @@ TEST(MergePlan, GivesEachMergeItsKind) {
 // The merge phase's choices for a number of workers and an open-file limit
 // (none is SIZE_MAX): the threads, the budget of the jobs at the end and
 // while the input is read (the groups' files left out), the levels a job
-// merges, and how many merges stream at the top of a tree of 1001 runs with
-// lines of 40 bytes. No limit plans as a high one; a limit too low for any
+// merges, how many merges stream at the top of a tree of 1001 runs with
+// lines of 40 bytes, and the height of the run phase's merges in memory
+// (subtrees of 125 runs for up to two workers, of 25 for more). No limit plans as a high one; a limit too low for any
 // merge into a file beside the run phase's gives no early budget, and one
 // too low for three levels gives fewer.
 TEST(MergePlan, ChoosesByWorkersAndOpenFileLimit) {
@@ -164,17 +215,18 @@ TEST(MergePlan, ChoosesByWorkersAndOpenFileLimit) {
     sorttool::Hold budget, early;
     int levels;
     std::int64_t streams;
+    int units;
   };
   constexpr std::size_t KB = 1024;
   const Case cases[] = {
-      {15, SIZE_MAX, 8, {1024, 16384 * KB}, {1024, 16384 * KB}, 3, 8},
-      {15, 4096, 8, {1024, 16384 * KB}, {1024, 16384 * KB}, 3, 8},
-      {4, 1024, 4, {640, 10240 * KB}, {640, 10240 * KB}, 3, 4},
-      {2, 1024, 2, {384, 6144 * KB}, {384, 6144 * KB}, 3, 2},
-      {1, 1024, 1, {256, 4096 * KB}, {256, 4096 * KB}, 3, 0},
-      {8, 46, 5, {30, 12288 * KB}, {25, 12288 * KB}, 2, 1},
-      {8, 25, 1, {9, 4096 * KB}, {8, 4096 * KB}, 1, 0},
-      {8, 5, 1, {6, 4096 * KB}, {0, 4096 * KB}, 1, 0},
+      {15, SIZE_MAX, 8, {1024, 16384 * KB}, {1024, 16384 * KB}, 3, 8, 2},
+      {15, 4096, 8, {1024, 16384 * KB}, {1024, 16384 * KB}, 3, 8, 2},
+      {4, 1024, 4, {640, 10240 * KB}, {640, 10240 * KB}, 3, 4, 2},
+      {2, 1024, 2, {384, 6144 * KB}, {384, 6144 * KB}, 3, 2, 3},
+      {1, 1024, 1, {256, 4096 * KB}, {256, 4096 * KB}, 3, 0, 3},
+      {8, 46, 5, {30, 12288 * KB}, {25, 12288 * KB}, 2, 1, 2},
+      {8, 25, 1, {9, 4096 * KB}, {8, 4096 * KB}, 1, 0, 3},
+      {8, 5, 1, {6, 4096 * KB}, {0, 4096 * KB}, 1, 0, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.processors << " processors, limit " << c.openlimit);
@@ -187,7 +239,13 @@ TEST(MergePlan, ChoosesByWorkersAndOpenFileLimit) {
     EXPECT_EQ(levels, c.levels);
     MergePlan plan(1001, levels);
     EXPECT_EQ(sorttool::streamsfor(plan, workers, sorttool::jobsallowed(2 * workers, 40), budget), c.streams);
+    EXPECT_EQ(sorttool::unitheight(workers), c.units);
   }
+  // No thread at all collects into two buffers; runs made large by long
+  // lines make smaller subtrees, down to groups alone.
+  EXPECT_EQ(sorttool::unitheight(0), 3);
+  EXPECT_EQ(sorttool::unitheight(1, 40000), 2);
+  EXPECT_EQ(sorttool::unitheight(1, 200000), 1);
 }
 
 // Jobs at once: as many as asked, fewer as the longest line grows, at least one.
@@ -451,15 +509,23 @@ TEST(SortCore, CountsTheRunsTheRunPhaseMakes) {
     h.files["in"] = c.text;
     h.readsize = 997;
     std::unique_ptr<toollib::HostFile> file = h.openread("in");
-    std::size_t want = sorttest::Model::cut(c.text.substr(c.from)).size();
-    EXPECT_EQ(sorttool::countruns(*file->regular(), c.from), static_cast<std::int64_t>(want));
+    std::vector<std::vector<std::string>> runs = sorttest::Model::cut(c.text.substr(c.from));
+    std::size_t largest = 0;
+    for (const auto& run : runs) {
+      std::size_t bytes = 0;
+      for (const std::string& line : run) bytes += line.size();
+      largest = std::max(largest, bytes);
+    }
+    sorttool::RunCount count = sorttool::countruns(*file->regular(), c.from);
+    EXPECT_EQ(count.runs, static_cast<std::int64_t>(runs.size()));
+    EXPECT_EQ(count.largest, largest);
   }
 }
 
-// A regular standard input has its runs counted, and the merges into run
-// files start while it is still read: on one processor with room for two
-// levels a job, the jobs of height 3 (run files 1202 and up) are written
-// while the run phase has yet to write its last run, stemp1001. The output
+// A regular standard input has its runs counted, and the merges of the
+// tree start while it is still read: on one processor, with room for two
+// levels a job, the run phase merges whole subtrees of 125 runs into a run
+// file each where a pipe's merges only groups of five. The output
 // is the one a pipe gives. When the count saw less than the run phase then
 // read, or nothing, the sort goes on.
 TEST(SortCore, ARegularInputStartsTheMergesWhileItIsRead) {
@@ -469,9 +535,8 @@ TEST(SortCore, ARegularInputStartsTheMergesWhileItIsRead) {
     auto at = std::find_if(h.closed.begin(), h.closed.end(), pick);
     return at - h.closed.begin();
   };
-  auto mergeoutput = [](const std::string& name) {
-    return name.rfind("private/stemp", 0) == 0 && std::stol(name.substr(13)) > 1201;
-  };
+  auto runfile = [](const std::string& name) { return name.rfind("private/stemp", 0) == 0; };
+  std::array<long, 2> files{};
   for (bool regular : {true, false}) {
     SCOPED_TRACE(regular ? "a regular file" : "a pipe");
     testsupport::FakeHost h;
@@ -483,8 +548,14 @@ TEST(SortCore, ARegularInputStartsTheMergesWhileItIsRead) {
     EXPECT_TRUE(r.out == want);
     auto lastrun = closedat(h, [](const std::string& name) { return name == "private/stemp1001"; });
     ASSERT_LT(lastrun, static_cast<long>(h.closed.size()));
-    EXPECT_EQ(closedat(h, mergeoutput) < lastrun, regular);
+    // Written while the input is read: each file of the first 1000 runs
+    // (the last, 1001, is a run of its own).
+    files[regular] = std::count_if(h.closed.begin(), h.closed.begin() + lastrun, runfile);
   }
+  // Known early, the tree's subtrees of 125 runs are merged by the run
+  // phase into a file each; through a pipe only its groups of five are.
+  EXPECT_GE(files[false], 200);
+  EXPECT_LT(files[true], 40);
 
   // A count that saw less than the run phase read still gives every line:
   // the runs past it are sorted on their own and merged at the top.
@@ -515,7 +586,7 @@ void sortcountedbytest() {
   sorttool::Failures failures;
   sorttool::Schedule schedule(key, workers, failures, std::size_t{3} << 20);
   current = &schedule;
-  schedule.mergeall(sorttool::runphase(key, workers, failures, schedule));
+  schedule.mergeall(sorttool::runphase(key, workers, failures, schedule, 0));
   current = nullptr;
 }
 
@@ -573,7 +644,7 @@ TEST(SortCore, AnInputChangedWhileReadIsSortedAsRead) {
             changed = true;
           }
           if (!counted && (!late || changed)) {
-            if (sorttool::Schedule* schedule = current) schedule->counted(count);
+            if (sorttool::Schedule* schedule = current) schedule->counted(count, static_cast<std::size_t>(RUN) * 8);
             counted = true;
           }
         };

@@ -67,7 +67,8 @@ void countahead(Schedule& schedule, Workers& workers) {
   if (file == nullptr || extent.size < extent.offset + COUNTED_SIZE) return;
   workers.submit([file, from = extent.offset, &schedule] {
     try {
-      schedule.counted(countruns(*file, from));
+      RunCount count = countruns(*file, from);
+      schedule.counted(count.runs, count.largest);
     } catch (const toollib::HostError&) {
     } catch (const std::bad_alloc&) {
     }
@@ -88,7 +89,7 @@ void sort() {
   Failures failures;
   Schedule schedule(key, workers, failures, (workers.size() + 1) * WORKER_ROOM);
   countahead(schedule, workers);
-  schedule.mergeall(runphase(key, workers, failures, schedule));
+  schedule.mergeall(runphase(key, workers, failures, schedule, (workers.size() + 1) * WORKER_ROOM));
 }
 
 }  // namespace sorttool

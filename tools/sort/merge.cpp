@@ -61,7 +61,9 @@ std::int64_t Progress::firstwaiting() const {
   from_ = std::max(from_, plan_.groups() + 1);
   for (; from_ <= plan_.count(); ++from_) {
     Merge merge = plan_.at(from_);
-    if (merge.kind != Merge::CARRIED && !isgiven(from_) && (ended_ || !plan_.waitsforend(from_))) break;
+    if (merge.kind != Merge::CARRIED && merge.kind != Merge::GROUP && !isgiven(from_) &&
+        (ended_ || !plan_.waitsforend(from_)))
+      break;
   }
   return from_;
 }
@@ -106,13 +108,13 @@ using Sources = std::map<std::int64_t, std::unique_ptr<toollib::HostFile>>;
 
 // Which runs of a plan the run phase made: all of them, or, for an input
 // cut after its runs were counted, the first leaves original runs and the
-// first groups groups. A run never made is read as an empty one.
+// merges of the run phase begun among them. A run never made is read as an
+// empty one.
 struct Made {
   std::int64_t leaves = INT64_MAX;
-  std::int64_t groups = INT64_MAX;
   bool has(const MergePlan& plan, std::int64_t run) const {
     if (plan.original(run)) return run - plan.base() <= leaves;
-    return !plan.group(run) || run - plan.base() - plan.runs() <= groups;
+    return !plan.group(run) || plan.firstrun(run) - plan.base() <= leaves;
   }
 };
 
@@ -306,6 +308,7 @@ struct Schedule::State {
   Key key;
   Workers& workers;
   Failures& failures;
+  std::atomic<std::size_t> largest{0};  // the bytes of the largest run counted, before count is set
   std::atomic<std::int64_t> count{0};  // the runs counted ahead; 0 until then
   int levels;
   Hold budget;                          // of the jobs given once the input is read
@@ -315,6 +318,7 @@ struct Schedule::State {
   std::optional<Progress> progress;     // of that plan
   std::vector<bool> groupsdone;         // by group, those done before the plan was made
   std::int64_t earlynewest = 0;         // the newest merge that may go while the input is read
+  int unitheight = 1;                   // of the run phase's merges, once the plan is made
   // Deleting a run file can take milliseconds where the file system hands
   // the freed room back to the device: one thread of its own does it, so
   // that the merges never wait for it.
@@ -422,20 +426,34 @@ Schedule::~Schedule() {
   state_->deleter.wait();
 }
 
-void Schedule::counted(std::int64_t runs) { state_->count = runs; }
+void Schedule::counted(std::int64_t runs, std::size_t largest) {
+  state_->largest = largest;
+  state_->count = runs;
+}
 
 std::int64_t Schedule::planned() const { return state_->plan ? state_->plan->runs() : 0; }
 
 std::int64_t Schedule::plannedlast() const { return state_->plan->lastrun(); }
 
-void Schedule::groupdone(std::int64_t first, bool merged) {
+void Schedule::units(int height) { state_->unitheight = height; }
+
+Unit Schedule::unit(std::int64_t run) const {
+  const MergePlan& plan = *state_->plan;
+  std::int64_t made = plan.unit(run);
+  if (made == run) return {};
+  Unit unit{made - plan.base() - plan.runs(), plan.height(made), 1};
+  for (int h = 0; h < unit.height; ++h) unit.runs *= MERGE_WIDTH;
+  return unit;
+}
+
+void Schedule::groupdone(std::int64_t first, std::int64_t merge) {
   State& s = *state_;
-  if (!merged) return;
-  std::int64_t g = (first - 1) / MERGE_WIDTH + 1;
+  if (merge == 0) return;
+  std::int64_t g = merge;
   std::lock_guard<std::mutex> hold(s.lock);
   if (s.progress) {
     // A group past the plan's is of the runs read past the count.
-    if (g <= s.plan->groups() && first <= s.plan->runs()) s.progress->groupdone(g);
+    if (first <= s.plan->runs()) s.progress->groupdone(g);
     return;
   }
   if (s.groupsdone.size() < static_cast<std::size_t>(g) + 1) s.groupsdone.resize(static_cast<std::size_t>(g) + 1);
@@ -450,6 +468,8 @@ void Schedule::giveready(std::int64_t runs, std::size_t longest) {
     if (count <= runs) return;
     std::lock_guard<std::mutex> hold(s.lock);
     s.plan.emplace(count, s.levels);
+    int height = std::min(s.unitheight, unitheight(s.workers.size(), s.largest));
+    if (height > 1) s.plan->units(height, runs + 1);
     s.progress.emplace(*s.plan);
     for (std::size_t g = 1; g < s.groupsdone.size() && g <= static_cast<std::size_t>(s.plan->groups()); ++g)
       if (s.groupsdone[g]) s.progress->groupdone(static_cast<std::int64_t>(g));
@@ -477,7 +497,7 @@ void Schedule::mergeall(const RunPhase& made) {
   }
   MergePlan& plan = *s.plan;
   // What a cut input made of the plan for its count.
-  Made cut{made.runs, made.groups};
+  Made cut{made.runs};
   if (made.more == 0) {
     if (plan.count() <= plan.groups()) {
       copyrun(plan.file(plan.lastrun()));

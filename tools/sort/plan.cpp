@@ -35,12 +35,65 @@ MergePlan::MergePlan(std::int64_t runs, int levels, std::int64_t base)
       count_((runs - 1 + MERGE_WIDTH - 2) / (MERGE_WIDTH - 1)),
       groups_(runs / MERGE_WIDTH),
       firststreamed_(lastrun() + 1),
-      levels_(levels) {}
+      levels_(levels),
+      top_(0),
+      newestgroup_(groups_) {
+  top_ = height(lastrun());
+}
 
 int MergePlan::height(std::int64_t run) const {
   int h = 0;
   for (run -= base_; run > runs_; ++h) run = std::min<std::int64_t>(MERGE_WIDTH * (run - runs_), run - 1);
   return h;
+}
+
+std::int64_t MergePlan::firstrun(std::int64_t run) const {
+  for (run -= base_; run > runs_;) run = MERGE_WIDTH * (run - runs_ - 1) + 1;
+  return run + base_;
+}
+
+void MergePlan::units(int height, std::int64_t from) {
+  // A merge is full when it takes five full inputs of one height; an
+  // original run is full, of height 0. A full merge's runs are consecutive.
+  std::vector<int> heights(static_cast<std::size_t>(count_) + 1, 0);
+  std::vector<bool> full(static_cast<std::size_t>(count_) + 1, false);
+  unit_.assign(static_cast<std::size_t>(count_) + 1, false);
+  for (std::int64_t m = 1; m <= count_; ++m) {
+    Merge merge = at(m);
+    auto slot = static_cast<std::size_t>(m);
+    bool whole = merge.last - merge.first + 1 == MERGE_WIDTH;
+    int below = -1;
+    for (std::int64_t run = merge.first; run <= merge.last; ++run) {
+      int h = 0;
+      if (!original(run)) {
+        auto input = static_cast<std::size_t>(run - base_ - runs_);
+        h = heights[input];
+        whole = whole && full[input];
+      }
+      whole = whole && (below < 0 || h == below);
+      below = std::max(below, h);
+    }
+    heights[slot] = below + 1;
+    full[slot] = whole;
+    unit_[slot] = m <= groups_ || (whole && m < count_ && heights[slot] <= height && firstrun(merge.out) >= base_ + from);
+    if (unit_[slot]) newestgroup_ = m;
+  }
+}
+
+std::int64_t MergePlan::unit(std::int64_t run) const {
+  std::int64_t made = run;
+  for (std::int64_t m = taker(made); m <= count_; m = taker(made)) {
+    std::int64_t out = base_ + runs_ + m;
+    if (!group(out) || firstrun(out) != run) break;
+    made = out;
+  }
+  return made;
+}
+
+bool MergePlan::group(std::int64_t run) const {
+  if (original(run)) return false;
+  std::int64_t m = run - base_ - runs_;
+  return m <= groups_ || (static_cast<std::size_t>(m) < unit_.size() && unit_[static_cast<std::size_t>(m)]);
 }
 
 Merge MergePlan::at(std::int64_t m) const {
@@ -50,7 +103,7 @@ Merge MergePlan::at(std::int64_t m) const {
   merge.out = base_ + runs_ + m;
   merge.last = std::min<std::int64_t>(merge.first + MERGE_WIDTH - 1, merge.out - 1);
   merge.height = height(merge.out);
-  if (m <= groups_) {
+  if (group(merge.out)) {
     merge.kind = Merge::GROUP;
   } else if (m == count_) {
     merge.kind = Merge::LAST;
@@ -65,8 +118,7 @@ Merge MergePlan::at(std::int64_t m) const {
 std::int64_t MergePlan::taker(std::int64_t run) const { return (run - base_ - 1) / MERGE_WIDTH + 1; }
 
 bool MergePlan::carried(std::int64_t run) const {
-  return run > base_ + runs_ + groups_ && run < lastrun() && !streamed(run) &&
-         height(run) % levels_ != 1 % levels_;
+  return !original(run) && !group(run) && run < lastrun() && !streamed(run) && (top_ - height(run)) % levels_ != 0;
 }
 
 std::vector<std::int64_t> MergePlan::reads(std::int64_t m) const {
@@ -86,16 +138,30 @@ bool MergePlan::waitsforend(std::int64_t m) const {
 }
 
 std::string MergePlan::file(std::int64_t run) const {
-  return runname(group(run) ? base_ + MERGE_WIDTH * (run - base_ - runs_ - 1) + 1 : run);
+  return runname(group(run) ? firstrun(run) : run);
 }
 
 void MergePlan::stream(std::int64_t streams) {
   firststreamed_ = lastrun() + 1;
-  if (count_ > groups_ && streams > 0) firststreamed_ = std::max(lastrun() - streams, base_ + runs_ + groups_ + 1);
+  if (count_ > newestgroup_ && streams > 0)
+    firststreamed_ = std::max(lastrun() - streams, base_ + runs_ + newestgroup_ + 1);
 }
 
 std::int64_t MergePlan::streamable(std::int64_t given) const {
-  return std::max<std::int64_t>(0, count_ - 1 - std::max(given, groups_));
+  return std::max<std::int64_t>(0, count_ - 1 - std::max(given, newestgroup_));
+}
+
+int unitheight(unsigned workers, std::size_t runbytes) {
+  // A run's table of lines takes about as much as a full run's text.
+  constexpr auto TABLE = static_cast<std::size_t>(RUN_TEXT_SIZE);
+  constexpr std::size_t UNIT_BUDGET = std::size_t{10} << 20;
+  std::size_t room = TABLE + std::max(runbytes, TABLE);
+  int height = 1;
+  for (std::size_t runs = MERGE_WIDTH * MERGE_WIDTH; height < LEVELS_IN_MEMORY &&
+                                                      room <= UNIT_BUDGET / runs / (workers + std::size_t{2});
+       runs *= MERGE_WIDTH)
+    ++height;
+  return height;
 }
 
 unsigned workercount(unsigned processors, std::size_t openlimit) {

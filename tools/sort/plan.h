@@ -13,10 +13,18 @@
 // merge's height is one more than its newest input's (an original run's is
 // 0): the runs waiting to be merged are always in order of height, within
 // one of each other. A group is of height 1. Of a given number of levels,
-// only every levels-th level of the tree (heights 1, 1 + levels, ...) is
-// written to run files; the merges between are carried: merged in memory,
-// as their lines are asked for, by the merge that takes their output, in
-// the same job. So a job reads at most 5^levels run files at once.
+// only every levels-th level of the tree counted down from the last merge
+// (heights top - levels, top - 2 levels, ...) is written to run files; the
+// merges between are carried: merged in memory, as their lines are asked
+// for, by the merge that takes their output, in the same job. So a job
+// reads at most 5^levels run files at once, and the last merge reads the
+// lowest level written whole.
+//
+// The run phase makes the groups, and, once told (units()), every full
+// subtree of the tree up to a height whose runs it reads from a given run
+// on: 5^h consecutive runs under merges of five of equal height. It holds
+// their runs in memory and merges them there into one run file, the file
+// of their first run; such a merge is of kind GROUP too, and never a job.
 //
 // Streams are laid over the tree once the input has been read, on merges
 // not yet given: the newest merges before the last then stream, each on a
@@ -31,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/sort/sort.h"
+
 namespace sorttool {
 
 // The most levels of the tree that one job merges: 125 run files read at once.
@@ -38,7 +48,7 @@ inline constexpr int LEVELS_IN_MEMORY = 3;
 
 struct Merge {
   enum Kind {
-    GROUP,     // its five runs are merged straight from memory in the run phase
+    GROUP,     // merged straight from memory in the run phase, its runs with it
     FILES,     // a job on a worker, into its run file
     STREAMED,  // a job on a worker, into a stream to the merge that takes it
     CARRIED,   // merged in memory within the job of the merge that takes it
@@ -63,15 +73,28 @@ class MergePlan {
   // How many merges there are, and how many of the first are groups.
   std::int64_t count() const { return count_; }
   std::int64_t groups() const { return groups_; }
+  // From here on the run phase also merges from memory every full subtree
+  // up to height (at most LEVELS_IN_MEMORY) of the runs from from on, the
+  // last merge aside. No stream may be laid yet.
+  void units(int height, std::int64_t from);
+  // What the run phase makes from run on, once units() is told: the output
+  // of the highest merge of the run phase whose first run is run, or run
+  // itself when there is none.
+  std::int64_t unit(std::int64_t run) const;
+  // The oldest original run under run.
+  std::int64_t firstrun(std::int64_t run) const;
   // The run left when all merges are done.
   std::int64_t lastrun() const { return base_ + runs_ + count_; }
   // Merge m, 1 <= m <= count().
   Merge at(std::int64_t m) const;
   // The merge that takes run, or count() + 1 for the last run.
   std::int64_t taker(std::int64_t run) const;
-  // Whether run is an original run, or a group's output.
+  // Whether run is an original run, or the output of a merge of the run
+  // phase (a group's or a unit's).
   bool original(std::int64_t run) const { return run <= base_ + runs_; }
-  bool group(std::int64_t run) const { return !original(run) && run <= base_ + runs_ + groups_; }
+  bool group(std::int64_t run) const;
+  // The height of run in the tree, an original run's 0.
+  int height(std::int64_t run) const;
   // Whether run is made by a carried merge: it is never a file.
   bool carried(std::int64_t run) const;
   // Whether run comes to the merge that takes it through a stream.
@@ -88,9 +111,9 @@ class MergePlan {
   // holds an original run (one of a last group of fewer than five), which
   // is complete only then.
   bool waitsforend(std::int64_t m) const;
-  // The name of the file that holds run: its run name, but a group's output
-  // stays in the file of the group's first run, where it was written before
-  // its number was known.
+  // The name of the file that holds run: its run name, but the output of a
+  // merge of the run phase stays in the file of its first run, where it was
+  // written before its number was known.
   std::string file(std::int64_t run) const;
 
   // Streams the newest streams merges before the last that are not groups
@@ -103,14 +126,16 @@ class MergePlan {
   std::int64_t streamable(std::int64_t given) const;
 
  private:
-  int height(std::int64_t run) const;
-
   std::int64_t base_;
   std::int64_t runs_;
   std::int64_t count_;
   std::int64_t groups_;
   std::int64_t firststreamed_;  // the oldest run that streams; past lastrun() when none
   int levels_;
+  int top_;                     // the last merge's height
+  // By merge, from units() on: whether the run phase makes it.
+  std::vector<bool> unit_;
+  std::int64_t newestgroup_;    // the newest merge the run phase makes
 };
 
 template <class Visitor>
@@ -143,6 +168,13 @@ struct Hold {
 // for each, so that the merges in progress never meet a limit that one at a
 // time would not have met; at least one.
 unsigned workercount(unsigned processors, std::size_t openlimit);
+
+// The height of the full subtrees that the run phase merges in memory,
+// from 1 (groups only) to LEVELS_IN_MEMORY: the highest whose runs, in as
+// many buffers as it collects into for this many workers (two more), fit
+// its budget, each run with its table and its text of up to runbytes
+// (long lines make fewer runs larger).
+int unitheight(unsigned workers, std::size_t runbytes = RUN_TEXT_SIZE);
 
 // How many jobs (groups of runs, merges) may be in progress or waiting at
 // once, normally as many as keep the workers busy, once the longest line is

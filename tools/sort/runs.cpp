@@ -1,9 +1,12 @@
 // The run phase: the main thread cuts standard input into runs and hands
-// them to the workers five at a time. A group of five runs is the first
+// them to the workers a unit at a time. A group of five runs is the first
 // merge of the sequential algorithm: its runs are sorted and merged straight
 // from memory into that merge's output run, so their own run files, written
-// and read back once, are never needed. Fewer runs, at the end of the input,
-// are sorted and written to their run files.
+// and read back once, are never needed. Once the plan is known, a unit is
+// the highest full subtree of the plan's tree that the run phase makes
+// (plan.h), up to 125 runs merged in memory, level by level as the plan
+// merges them, into one run file. Fewer runs, at the end of the input, are
+// sorted and written to their run files.
 #include <algorithm>
 #include <array>
 #include <condition_variable>
@@ -39,18 +42,29 @@ struct Run {
   int linecount = 0;
 };
 
+// The runs of a unit: a group of five, a full subtree of 5^height runs, or
+// up to five runs each written to a file of its own.
 struct Group {
-  std::array<Run, MERGE_WIDTH> run;
-  int count = 0;
-  bool merged = false;  // merged into its first run's file, as a whole group is
+  // The texts' room is taken at once, so that a unit's memory is had
+  // before it is chosen.
+  explicit Group(std::size_t room) : run(room) {
+    for (Run& each : run) each.text.reserve(RUN_TEXT_SIZE);
+  }
+  std::vector<Run> run;
+  int count = 0;   // the runs read
+  int size = 0;    // the runs it takes
+  int height = 0;  // of its merge in the tree; 0 when not merged
+  // The merge of the plan it is (0 before the plan is known), merged into
+  // its first run's file, as a whole group is.
+  std::int64_t merge = 0;
 };
 
 // A fixed set of groups to collect into, so that memory stays bounded
 // however far reading gets ahead of the workers.
 class GroupBuffers {
  public:
-  explicit GroupBuffers(unsigned count) {
-    for (unsigned k = 0; k < count; ++k) all_.push_back(std::make_unique<Group>());
+  GroupBuffers(unsigned count, std::size_t room) {
+    for (unsigned k = 0; k < count; ++k) all_.push_back(std::make_unique<Group>(room));
     for (auto& group : all_) free_.push_back(group.get());
   }
   // A free group, once fewer than allowed are out.
@@ -161,6 +175,41 @@ void writerun(const Run& run, Failures& failures) {
   output->close();
 }
 
+// One input of a merge within a unit: a sorted run in memory (none, past
+// a cut input's end, is an empty one), or the merge of five such inputs.
+struct UnitNode {
+  MemorySource run;
+  struct Merged;
+  std::unique_ptr<Merged> merge;
+  bool next(Keyed& line);
+};
+
+struct UnitNode::Merged {
+  std::array<UnitNode, MERGE_WIDTH> inputs;
+  Merger<UnitNode> merger;
+  explicit Merged(Key key) : merger(key, std::span<UnitNode>(inputs)) {}
+};
+
+bool UnitNode::next(Keyed& line) { return merge ? merge->merger.next(line) : run.next(line); }
+
+inline bool fill(Key, UnitNode& source, Keyed& slot) { return source.next(slot); }
+
+// The full subtree of height over the group's runs from the first'th on:
+// each merge takes the next five subtrees a level lower, oldest first, as
+// the plan's merges of a full subtree do.
+UnitNode unittree(Key key, const Group& group, int height, std::size_t first) {
+  UnitNode node;
+  if (height == 0) {
+    if (first < static_cast<std::size_t>(group.count)) node.run = MemorySource(sorted(group.run[first]));
+    return node;
+  }
+  node.merge = std::make_unique<UnitNode::Merged>(key);
+  std::size_t span = 1;
+  for (int h = 1; h < height; ++h) span *= MERGE_WIDTH;
+  for (std::size_t k = 0; k < MERGE_WIDTH; ++k) node.merge->inputs[k] = unittree(key, group, height - 1, first + k * span);
+  return node;
+}
+
 // The group's merged output goes to the run file of its first run, a name
 // the sequential algorithm gives a file at that point too, and stays there
 // (the number of its output run is known only once the input ends). Where
@@ -168,22 +217,19 @@ void writerun(const Run& run, Failures& failures) {
 // created or written the first run's file either (or met the same limit a
 // little later).
 void mergegroup(Key key, Group& group, Failures& failures) {
-  std::array<MemorySource, MERGE_WIDTH> input;
-  auto count = static_cast<std::size_t>(group.count);
-  for (std::size_t k = 0; k < count; ++k) {
-    sortrun(key, group.run[k]);
-    input[k] = MemorySource(sorted(group.run[k]));
-  }
+  for (int k = 0; k < group.count; ++k) sortrun(key, group.run[static_cast<std::size_t>(k)]);
+  UnitNode root = unittree(key, group, group.height, 0);
   std::optional<toollib::BlockWriter> output = newrun(group.run[0].number, failures);
   if (!output) return;
-  mergeruns(key, std::span<MemorySource>(input.data(), count), *output);
+  Keyed line;
+  while (root.next(line)) output->put(line.line);
   output->close();
 }
 
 // Sorts and writes the group's runs, then gives back the room its texts
 // grew to for long lines.
 void finishgroup(Key key, Group& group, Failures& failures) {
-  if (group.merged) {
+  if (group.height > 0) {
     attempt(group.run[0].number, failures, [&] { mergegroup(key, group, failures); });
   } else {
     for (int k = 0; k < group.count; ++k) {
@@ -200,11 +246,12 @@ void finishgroup(Key key, Group& group, Failures& failures) {
 
 }  // namespace
 
-std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from) {
+RunCount countruns(const toollib::RegularFile& file, std::uint64_t from) {
   constexpr std::size_t COUNT_BLOCK = std::size_t{1} << 18;
   toollib::FileBlock block = toollib::newfileblock(COUNT_BLOCK);
   std::int64_t cuts = 0;  // runs that ended full
   RunCut cut;             // the run in hand
+  std::size_t largest = 0;
   bool bulk = true;       // the run in hand may still be counted in bulk
   bool open = false;      // a line is begun
   for (std::size_t n; (n = file.readat(from, block.get(), COUNT_BLOCK)) > 0; from += n) {
@@ -229,24 +276,45 @@ std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from) {
       const unsigned char* stop = open ? end : nl + 1;
       cut.add(static_cast<std::size_t>(stop - at));
       at = stop;
+      std::size_t bytes = cut.bytes();
       if (!open && !cut.endline()) {
         ++cuts;
+        largest = std::max(largest, bytes);
         bulk = true;
       }
     }
   }
   // A last line without its "\n" is read with one.
-  if (open) {
-    cut.add(1);
-    if (!cut.endline()) ++cuts;
-  }
+  if (open) cut.add(1);
+  largest = std::max(largest, cut.bytes());
+  if (open && !cut.endline()) ++cuts;
   // After a full run the run phase reads one more, empty when the input ended.
-  return cuts + 1;
+  return {cuts + 1, largest};
 }
 
-RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& schedule) {
+// The buffers for the run phase's units, as large as unitheight allows and
+// the memory to be had with room to spare: larger units only save files, so
+// smaller ones are taken rather than fail.
+std::unique_ptr<GroupBuffers> unitbuffers(unsigned count, unsigned workers, std::size_t room, int& height) {
+  for (height = unitheight(workers);; --height) {
+    std::size_t runs = 1;
+    for (int h = 0; h < height; ++h) runs *= MERGE_WIDTH;
+    try {
+      auto buffers = std::make_unique<GroupBuffers>(count, runs);
+      std::unique_ptr<char[]> spare(new char[room]);
+      return buffers;
+    } catch (const std::bad_alloc&) {
+      if (height == 1) throw;
+    }
+  }
+}
+
+RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& schedule, std::size_t room) {
   std::size_t normal = workers.size() + 2;
-  GroupBuffers buffers(static_cast<unsigned>(normal));
+  int height = 1;
+  std::unique_ptr<GroupBuffers> held = unitbuffers(static_cast<unsigned>(normal), workers.size(), room, height);
+  GroupBuffers& buffers = *held;
+  schedule.units(height);
   RunPhase made;
   std::int64_t base = 0;  // run numbers of this part start past it
   std::int64_t runs = 0;  // of this part
@@ -261,8 +329,14 @@ RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& sched
       group.count = 0;
       // The count planned for, where the first part ends; 0 for none.
       std::int64_t limit = past ? 0 : schedule.planned();
+      // What the plan makes of the runs from here on, or, with no plan, a
+      // group of five, merged when it is whole.
+      Unit unit = limit != 0 ? schedule.unit(runs + 1) : Unit{0, 1, MERGE_WIDTH};
+      group.size = static_cast<int>(unit.runs);
+      group.height = unit.height;
+      group.merge = unit.merge;
       try {
-        while (group.count < MERGE_WIDTH && !ended && (limit == 0 || runs < limit)) {
+        while (group.count < group.size && !ended && (limit == 0 || runs < limit)) {
           Run& run = group.run[static_cast<std::size_t>(group.count++)];
           ended = readrun(run, toollib::FD_STDIN, made.longest);
           run.number = base + ++runs;
@@ -273,12 +347,13 @@ RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& sched
         throw;
       }
       std::int64_t first = group.run[0].number;
-      std::int64_t g = (first - base - 1) / MERGE_WIDTH + 1;
-      group.merged = group.count == MERGE_WIDTH || (limit != 0 && g <= limit / MERGE_WIDTH);
-      if (group.merged && !past) ++made.groups;
+      if (limit == 0) {
+        group.height = group.count == MERGE_WIDTH ? 1 : 0;
+        group.merge = group.height == 0 ? 0 : (first - base - 1) / MERGE_WIDTH + 1;
+      }
       workers.submit([key, first, &group, &buffers, &failures, &schedule] {
         finishgroup(key, group, failures);
-        schedule.groupdone(first, group.merged);
+        schedule.groupdone(first, group.merge);
         buffers.give(group);
       });
       if (!ended && limit != 0 && runs == limit) {

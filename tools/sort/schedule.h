@@ -90,9 +90,17 @@ std::optional<NextJob> nextjob(const MergePlan& plan, const Progress& progress, 
 // numbered from the last run of the plan for the first part on.
 struct RunPhase {
   std::int64_t runs = 0;
-  std::int64_t groups = 0;  // of runs, the groups merged into their files
   std::int64_t more = 0;
   std::size_t longest = 0;  // bytes of the longest line, its "\n" included
+};
+
+// What the run phase makes of the runs from one on: the merge of the plan
+// (0 for none) of the full subtree of height over the next runs runs, or a
+// run alone.
+struct Unit {
+  std::int64_t merge = 0;
+  int height = 0;
+  std::int64_t runs = 1;
 };
 
 // The merge phase over the workers: the jobs of the plan, given as nextjob
@@ -116,16 +124,25 @@ class Schedule {
   Schedule(const Schedule&) = delete;
   Schedule& operator=(const Schedule&) = delete;
 
-  // How many runs the run phase will make: from any thread, at any time.
-  void counted(std::int64_t runs);
+  // How many runs the run phase will make, and the bytes of the largest:
+  // from any thread, at any time.
+  void counted(std::int64_t runs, std::size_t largest);
   // The runs counted, once a plan is made for them (0 before, or when the
   // count came too late): the run phase ends its first part there.
   std::int64_t planned() const;
   // The last run of that plan, from which the runs past the count are numbered.
   std::int64_t plannedlast() const;
-  // From a worker: the run phase wrote the group of runs from first on,
-  // merged into its first run's file when merged.
-  void groupdone(std::int64_t first, bool merged);
+  // The run phase can merge from memory the full subtrees up to height of
+  // the runs it reads once the plan is made (plan.h), lower where the
+  // largest run counted is larger (unitheight); before it is made.
+  void units(int height);
+  // What the run phase makes from run on, run 1 past the runs read, once
+  // there is a plan (planned()).
+  Unit unit(std::int64_t run) const;
+  // From a worker: the run phase wrote the unit of runs from first on, of
+  // merge merge of the plan into its first run's file, or each run into its
+  // own file when merge is 0.
+  void groupdone(std::int64_t first, std::int64_t merge);
   // Gives, without waiting, the jobs that may go while the run phase reads
   // runs runs with lines up to longest bytes; makes the plan, once the runs
   // are counted.

@@ -14,8 +14,9 @@
 // reached by a group's merged output rather than by its first run's file),
 // that point is reported, and a limit that only the file of a merge done in
 // memory would have met is met nowhere. Only the carriers differ: the five runs of each
-// first merge are merged straight from memory into one run file, never
-// written to files of their own; the merges between the levels of the tree
+// first merge, and, once the tree is known early, the runs of each whole
+// subtree up to 125 runs, are merged straight from memory into one run
+// file, never written to files of their own; the merges between the levels of the tree
 // that are written are carried in memory by the merges that take them (see
 // plan.h); the merges before the last stream into it through memory, and
 // the last writes standard output, not a last run file to be copied there.
@@ -54,18 +55,27 @@ class Workers;
 class Schedule;
 struct RunPhase;
 
-// How many runs the run phase makes of file, read from offset from on.
-std::int64_t countruns(const toollib::RegularFile& file, std::uint64_t from);
+// How many runs the run phase makes of a file, and the bytes of the
+// largest of them.
+struct RunCount {
+  std::int64_t runs = 0;
+  std::size_t largest = 0;
+};
+
+// The runs the run phase makes of file, read from offset from on.
+RunCount countruns(const toollib::RegularFile& file, std::uint64_t from);
 // Reads, sorts and writes every run of standard input, telling schedule of
-// each group of runs. Each whole group of five, the first runs / MERGE_WIDTH
+// each unit of runs. Each whole group of five, the first runs / MERGE_WIDTH
 // groups, was merged straight from memory, group g into run runs + g, in
-// the file of its first run; the rest are in their own run files. Once
+// the file of its first run, and so was each unit the plan has, once known;
+// the rest are in their own run files. room: what must be left to be had
+// beside the buffers of the units, which are smaller where it is not. Once
 // schedule has planned for a count of runs, the run phase ends its first
 // part there: the runs read past it are numbered from the plan's last run
 // on, with groups of their own; and when the input is cut short of it, a
 // last group of fewer than five runs that the plan has as a whole one is
 // merged into its first run's file like one.
-RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& schedule);
+RunPhase runphase(Key key, Workers& workers, Failures& failures, Schedule& schedule, std::size_t room);
 
 // The body: the key from the command line, then the run and merge phases on
 // as many workers as can be had; where the run phase left a single run, it
