@@ -6,7 +6,7 @@
 # sorts pinned to them with taskset), side by side in one run, with the
 # figures of sort.sh. A row's label is shape, lines and processors; with
 # BENCH_BASE, the sort of another build (its bindir) is timed in the same
-# run, each row of ours after one of its, labelled base.
+# run, beside ours in each repetition, in a row of its own labelled base.
 #
 # Usage: bench/sortshapes.sh [bindir]        (default: build/bin)
 # Environment: BENCH_SHAPES (default "inorder reverse five prefix44
@@ -23,16 +23,16 @@ shapes=${BENCH_SHAPES:-inorder reverse five prefix44 random}
 sizes=${BENCH_LINES:-1000000}
 cpusets=${BENCH_CPUS:-all 0,1}
 reps=${BENCH_REPS:-5}
-base=${BENCH_BASE:+$(cd "$BENCH_BASE" && pwd)}
+basebin=${BENCH_BASE:+$(cd "$BENCH_BASE" && pwd)}
 needs "$bindir/sort"
-[ -z "$base" ] || needs "$base/sort"
+[ -z "$basebin" ] || needs "$basebin/sort"
 command -v taskset >/dev/null || { echo "sortshapes.sh: taskset is needed" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "sortshapes.sh: /usr/bin/time is needed for the memory figures" >&2; exit 1; }
 
 labelwidth=29
 labelname="shape lines processors"
 printf 'load: %s\n' "$(uptime)"
-[ -z "$base" ] || printf 'base: %s\n' "$base"
+[ -z "$basebin" ] || printf 'base: %s\n' "$basebin"
 header
 status=0
 for n in $sizes; do
@@ -40,12 +40,6 @@ for n in $sizes; do
     shapedtext "$shape" "$n"
     for cpus in $cpusets; do
       if [ "$cpus" = all ]; then pin=; else pin=$cpus; fi
-      if [ -n "$base" ]; then
-        ours=$bindir
-        bindir=$base
-        compare "$shape $n $cpus base" "$shaped"
-        bindir=$ours
-      fi
       compare "$shape $n $cpus" "$shaped"
     done
   done
