@@ -9,12 +9,15 @@
 # leaves our median in ours_median. With pin set (a taskset -c list of
 # processors), both sorts run on those processors alone; labelwidth is the
 # width and labelname the heading of the first column (the label compare
-# is given, N for sort.sh).
+# is given, N for sort.sh). With basebin set (another build's bindir), its
+# sort is timed too, in each repetition beside ours, and a row for it,
+# labelled base, comes first.
 #
 # shapedtext SHAPE N makes $out/sort-SHAPE-N.txt, N lines of shaped_lines
 # (lib.sh); the shape random is the text of sorttext.
 sortseed=20261220
 pin=
+basebin=
 labelwidth=10
 labelname=lines
 
@@ -54,22 +57,39 @@ header() {
 compare() {
   local n=$1 text=$2 same t m r
   cat "$text" >/dev/null  # into the page cache, as far as it fits
-  "$bindir/sort" <"$text" >"$out/ours.txt"
   LC_ALL=C sort <"$text" >"$out/host.txt"
-  if cmp -s "$out/ours.txt" "$out/host.txt"; then same=identical; else same=DIFFER; status=1; fi
+  same=identical
+  for b in "$bindir" ${basebin:+"$basebin"}; do
+    "$b/sort" <"$text" >"$out/ours.txt"
+    cmp -s "$out/ours.txt" "$out/host.txt" || { same=DIFFER; status=1; }
+  done
   rm -f "$out/ours.txt" "$out/host.txt"
-  local ours=() host=() oursm=() hostm=()
+  local ours=() host=() oursm=() hostm=() base=() basem=()
   for ((r = 0; r < reps; r++)); do
+    if [ -n "$basebin" ]; then
+      read -r t m < <(measure "$text" "$basebin/sort")
+      base+=("$t") basem+=("$m")
+    fi
     read -r t m < <(measure "$text" "$bindir/sort")
     ours+=("$t") oursm+=("$m")
     read -r t m < <(measure "$text" env LC_ALL=C sort)
     host+=("$t") hostm+=("$m")
   done
-  ours_median=$(printf '%s\n' "${ours[@]}" | median)
-  local hm omem hmem
+  local hm hmem
   hm=$(printf '%s\n' "${host[@]}" | median)
-  omem=$(printf '%s\n' "${oursm[@]}" | sort -n | tail -n 1)
   hmem=$(printf '%s\n' "${hostm[@]}" | sort -n | tail -n 1)
-  printf "%${labelwidth}s %10.3f %10.3f %8.2f %12d %12d  %s\n" "$n" "$ours_median" "$hm" \
-    "$(awk -v a="$ours_median" -v b="$hm" 'BEGIN { print a / b }')" "$omem" "$hmem" "$same"
+  if [ -n "$basebin" ]; then row "$n base" "$hm" "$hmem" "$same" base basem; fi
+  row "$n" "$hm" "$hmem" "$same" ours oursm
+  ours_median=$(printf '%s\n' "${ours[@]}" | median)
+}
+
+# row LABEL HOST-MEDIAN HOST-KB OUTPUTS TIMES KBS: the row of the sort whose
+# times and peaks are in the arrays named TIMES and KBS.
+row() {
+  local -n times=$5 kbs=$6
+  local med mem
+  med=$(printf '%s\n' "${times[@]}" | median)
+  mem=$(printf '%s\n' "${kbs[@]}" | sort -n | tail -n 1)
+  printf "%${labelwidth}s %10.3f %10.3f %8.2f %12d %12d  %s\n" "$1" "$med" "$2" \
+    "$(awk -v a="$med" -v b="$2" 'BEGIN { print a / b }')" "$mem" "$3" "$4"
 }

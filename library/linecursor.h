@@ -25,6 +25,11 @@ class LineCursor {
   unsigned char get() { return *cur_++; }
   // True once the source has reported its end.
   bool ended() const { return ended_; }
+  // The whole lines in hand, not consumed: what lines() takes while it finds
+  // one there; empty when none lies whole in hand.
+  std::span<const unsigned char> wholelines() const;
+  // Consumes the first n bytes in hand, as many as are there at most.
+  void skip(std::size_t n) { cur_ += n; }
 
   // Makes sure bytes are in hand: once those in hand are used up, the next
   // ones from src, or at the end of the input the "\n" a last line lacks.

@@ -203,6 +203,12 @@ class LineReader {
   explicit LineReader(std::unique_ptr<HostFile> file, std::size_t block = FILE_BLOCK);
   // The next line with its "\n", valid until the next call; false at the end.
   bool next(std::string_view& line);
+  // The whole lines in hand, those next hands out next without reading, one
+  // after another where they lie in the block: empty when none lies whole
+  // there. Valid until the next call of next.
+  std::string_view held() const;
+  // Hands out the first n bytes of held(), whole lines, as next would.
+  void pass(std::size_t n) { cursor_.skip(n); }
   // Closes the file; what close reports is a HostError.
   void close();
 

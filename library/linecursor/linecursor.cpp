@@ -34,11 +34,15 @@ std::span<const unsigned char> LineCursor::takeall() {
   return bytes;
 }
 
-std::span<const unsigned char> LineCursor::takelines() {
+std::span<const unsigned char> LineCursor::wholelines() const {
   const unsigned char* afterlast =
       std::find(std::make_reverse_iterator(end_), std::make_reverse_iterator(cur_), '\n').base();
-  std::span<const unsigned char> bytes(cur_, afterlast);
-  cur_ = afterlast;
+  return {cur_, afterlast};
+}
+
+std::span<const unsigned char> LineCursor::takelines() {
+  std::span<const unsigned char> bytes = wholelines();
+  cur_ = bytes.data() + bytes.size();
   return bytes;
 }
 

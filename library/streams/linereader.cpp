@@ -11,6 +11,11 @@ bool LineReader::next(std::string_view& line) {
   return !bytes.empty();
 }
 
+std::string_view LineReader::held() const {
+  std::span<const unsigned char> bytes = cursor_.wholelines();
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 std::span<const unsigned char> LineReader::more() {
   return {block_.get(), file_->read(block_.get(), size_)};
 }

@@ -1,5 +1,6 @@
 // The line cursor: over bytes that its source hands out in pieces of any
-// size, every way of taking lines (run, piece, line, lines, appendlines)
+// size, every way of taking lines (run, piece, line, lines, wholelines and
+// skip, appendlines)
 // gives the same lines, the last one given its "\n" once, and the source is
 // not asked again after its end.
 #include <gtest/gtest.h>
@@ -92,6 +93,29 @@ const NamedWay WAYS[] = {
          if (whole) out.push_back(std::exchange(line, {}));
        }
        EXPECT_EQ(line, "") << "no piece is left without its line end";
+       return out;
+     }},
+    {"wholelines, skipped by one line and by all in turn",
+     [](toollib::LineCursor& c, PieceSource& s) {
+       std::vector<std::string> out;
+       bool one = true;
+       for (;;) {
+         std::span<const unsigned char> held = c.wholelines();
+         if (held.empty()) {
+           auto l = c.line(s);
+           if (l.empty()) break;
+           out.push_back(text(l));
+           continue;
+         }
+         EXPECT_EQ(held.back(), '\n') << "whole lines only";
+         std::vector<std::string> lines = split(text(held));
+         if (one) lines.resize(1);
+         for (const std::string& line : lines) {
+           c.skip(line.size());
+           out.push_back(line);
+         }
+         one = !one;
+       }
        return out;
      }},
     {"appendlines, two at a time",

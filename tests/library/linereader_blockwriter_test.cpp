@@ -1,7 +1,8 @@
 // LineReader and BlockWriter: the block reader and writer over a HostFile of
 // one's own. The reader delivers the same lines as getlinerun however the
-// host cuts its reads; the writer hands over every byte in order, a piece
-// larger than its block in one write, and both closes are checked.
+// host cuts its reads, and holds those of its block for passing on whole;
+// the writer hands over every byte in order, a piece larger than its block
+// in one write, and both closes are checked.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +44,26 @@ TEST(LineReader, HandsOutALineInsideTheBlockWhereItLies) {
   ASSERT_TRUE(in.next(first));
   ASSERT_TRUE(in.next(second));
   EXPECT_EQ(second.data(), first.data() + 4) << "not copied";
+}
+
+// held() is the whole lines of the block that next would hand out, where
+// they lie, without reading; pass hands them out, and next goes on after.
+TEST(LineReader, HoldsTheWholeLinesOfItsBlockUntilPassed) {
+  testsupport::FakeHost h;
+  h.files["f"] = "one\ntwo\nthree\nfo";
+  toollib::LineReader in(h.openread("f"), 10);  // "one\ntwo\nth", then "ree\nfo"
+  std::string_view line;
+  EXPECT_EQ(in.held(), "") << "nothing read yet";
+  ASSERT_TRUE(in.next(line));
+  EXPECT_EQ(in.held(), "two\n") << "not the line the block cuts";
+  EXPECT_EQ(in.held().data(), line.data() + 4) << "not copied";
+  in.pass(4);
+  ASSERT_TRUE(in.next(line));
+  EXPECT_EQ(line, "three\n");
+  EXPECT_EQ(in.held(), "") << "only a line begun";
+  ASSERT_TRUE(in.next(line));
+  EXPECT_EQ(line, "fo\n");
+  EXPECT_FALSE(in.next(line));
 }
 
 TEST(LineReader, ACloseThatFailsIsAHostError) {

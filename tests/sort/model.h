@@ -106,50 +106,8 @@ class Model {
     return p < q ? -1 : 1;
   }
 
- private:
-  static std::vector<std::string> split(const std::string& input) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : input) {
-      line += c;
-      if (c == '\n') {
-        lines.push_back(line);
-        line.clear();
-      }
-    }
-    if (!line.empty()) lines.push_back(line + "\n");
-    return lines;
-  }
-
-  // t[1..n] in the quicksort's order; t[0] is unused.
-  void sortrange(std::vector<const std::string*>& t, int lo, int hi) const {
-    if (lo >= hi) return;
-    int i = lo, j = hi;
-    const std::string* pivot = t[hi];
-    do {
-      while (i < j && keycmp(*t[i], *pivot) <= 0) ++i;
-      while (j > i && keycmp(*t[j], *pivot) >= 0) --j;
-      if (i < j) std::swap(t[i], t[j]);
-    } while (i < j);
-    std::swap(t[i], t[hi]);
-    if (i - lo < hi - i) {
-      sortrange(t, lo, i - 1);
-      sortrange(t, i + 1, hi);
-    } else {
-      sortrange(t, i + 1, hi);
-      sortrange(t, lo, i - 1);
-    }
-  }
-
-  void quicksort(std::vector<std::string>& run) const {
-    std::vector<const std::string*> t{nullptr};
-    for (const std::string& line : run) t.push_back(&line);
-    sortrange(t, 1, static_cast<int>(run.size()));
-    std::vector<std::string> sorted;
-    for (std::size_t k = 1; k < t.size(); ++k) sorted.push_back(*t[k]);
-    run = std::move(sorted);
-  }
-
+  // One merge of a group of sorted runs through the heap of their current
+  // lines, oldest run first.
   std::vector<std::string> merge(const std::vector<std::vector<std::string>>& group) const {
     // heap[1..n]: the runs with a current line; next[r] is run r's next line.
     std::vector<std::size_t> next(group.size(), 0);
@@ -195,6 +153,50 @@ class Model {
       }
     }
     return out;
+  }
+
+ private:
+  static std::vector<std::string> split(const std::string& input) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : input) {
+      line += c;
+      if (c == '\n') {
+        lines.push_back(line);
+        line.clear();
+      }
+    }
+    if (!line.empty()) lines.push_back(line + "\n");
+    return lines;
+  }
+
+  // t[1..n] in the quicksort's order; t[0] is unused.
+  void sortrange(std::vector<const std::string*>& t, int lo, int hi) const {
+    if (lo >= hi) return;
+    int i = lo, j = hi;
+    const std::string* pivot = t[hi];
+    do {
+      while (i < j && keycmp(*t[i], *pivot) <= 0) ++i;
+      while (j > i && keycmp(*t[j], *pivot) >= 0) --j;
+      if (i < j) std::swap(t[i], t[j]);
+    } while (i < j);
+    std::swap(t[i], t[hi]);
+    if (i - lo < hi - i) {
+      sortrange(t, lo, i - 1);
+      sortrange(t, i + 1, hi);
+    } else {
+      sortrange(t, i + 1, hi);
+      sortrange(t, lo, i - 1);
+    }
+  }
+
+  void quicksort(std::vector<std::string>& run) const {
+    std::vector<const std::string*> t{nullptr};
+    for (const std::string& line : run) t.push_back(&line);
+    sortrange(t, 1, static_cast<int>(run.size()));
+    std::vector<std::string> sorted;
+    for (std::size_t k = 1; k < t.size(); ++k) sorted.push_back(*t[k]);
+    run = std::move(sorted);
   }
 
   int startpos_;

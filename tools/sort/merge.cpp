@@ -24,6 +24,33 @@
 
 namespace sorttool {
 
+std::size_t notabove(Key key, std::string_view lines, const Keyed& bound) {
+  // The line that ends at end, a line end past lo.
+  auto ending = [&](std::size_t lo, std::size_t end) {
+    std::size_t start = end >= 2 ? lines.rfind('\n', end - 2) : std::string_view::npos;
+    start = start == std::string_view::npos || start < lo ? lo : start + 1;
+    return lines.substr(start, end - start);
+  };
+  auto above = [&](std::size_t lo, std::size_t end) { return keycmp(key, ending(lo, end), bound.line) > 0; };
+  if (lines.empty() || !above(0, lines.size())) return lines.size();
+  // Every line that ends at or before lo is not above bound; the one that
+  // ends at hi is.
+  std::size_t lo = 0;
+  std::size_t hi = lines.size();
+  for (;;) {
+    // A line end strictly between lo and hi, if there is one: the first
+    // from the middle on, or else the last before it.
+    std::size_t mid = lo + (hi - lo) / 2;
+    std::size_t end = lines.find('\n', mid) + 1;
+    if (end == hi) {
+      std::size_t before = mid > lo ? lines.rfind('\n', mid - 1) : std::string_view::npos;
+      if (before == std::string_view::npos || before < lo) return lo;
+      end = before + 1;
+    }
+    (above(lo, end) ? hi : lo) = end;
+  }
+}
+
 Progress::Progress(const MergePlan& plan)
     : plan_(plan),
       state_(static_cast<std::size_t>(plan.count()) + 1, WAITING),
@@ -121,12 +148,12 @@ struct Made {
 // One input of a merge in a job: a run file or a stream, read line by line,
 // a carried merge of inputs of its own, or, for a run never made, nothing.
 struct Node {
-  Key key;
-  toollib::LineReader* file = nullptr;
+  ReaderSource read;
   struct Carried;
   std::unique_ptr<Carried> merge;
 
   bool next(Keyed& line);
+  std::string_view lines(Key key, const Keyed* bound);
 };
 
 struct Node::Carried {
@@ -135,14 +162,11 @@ struct Node::Carried {
   Carried(Key key, std::vector<Node> in) : inputs(std::move(in)), merger(key, std::span<Node>(inputs)) {}
 };
 
-bool Node::next(Keyed& line) {
-  if (merge) return merge->merger.next(line);
-  if (file == nullptr || !file->next(line.line)) return false;
-  line.prefix = keyprefix(key, line.line);
-  return true;
-}
+bool Node::next(Keyed& line) { return merge ? merge->merger.next(line) : read.next(line); }
 
-inline bool fill(Key, Node& source, Keyed& slot) { return source.next(slot); }
+std::string_view Node::lines(Key key, const Keyed* bound) {
+  return merge ? merge->merger.lines(key, bound) : read.lines(key, bound);
+}
 
 // A job's tree of merges: its root, the merge of the job, over the merges it
 // carries, down to the files it reads.
@@ -162,8 +186,7 @@ class Job {
   }
   template <class Output>
   void merge(Output& out) {
-    Keyed line;
-    while (root_.next(line)) out.put(line.line);
+    root_.merge->merger.pour(out);
   }
   // Closes the files read and has the run files among them deleted by
   // deleter, once the job's output is complete; a failure is noted under run.
@@ -194,7 +217,7 @@ class Job {
     void read(std::int64_t run) {
       if (failed) return;
       if (!job.made_.has(job.plan_, run)) {
-        open.back().push_back(Node{job.key_, nullptr, nullptr});
+        open.back().push_back(Node{{job.key_, nullptr}, nullptr});
         return;
       }
       std::unique_ptr<toollib::HostFile> file;
@@ -213,10 +236,10 @@ class Job {
         }
       }
       job.files_.push_back(std::make_unique<toollib::LineReader>(std::move(file), block));
-      open.back().push_back(Node{job.key_, job.files_.back().get(), nullptr});
+      open.back().push_back(Node{{job.key_, job.files_.back().get()}, nullptr});
     }
     void leave() {
-      Node merged{job.key_, nullptr, std::make_unique<Node::Carried>(job.key_, std::move(open.back()))};
+      Node merged{{job.key_, nullptr}, std::make_unique<Node::Carried>(job.key_, std::move(open.back()))};
       open.pop_back();
       if (open.empty())
         root = std::move(merged);
@@ -279,7 +302,7 @@ void mergeparts(Key key, const std::array<std::int64_t, 2>& parts, const std::ar
                 std::int64_t run, Failures& failures, Workers& deleter) {
   attempt(run, failures, [&] {
     std::vector<std::unique_ptr<toollib::LineReader>> readers;
-    std::vector<Node> inputs;
+    std::vector<ReaderSource> inputs;
     for (std::size_t k = 0; k < parts.size(); ++k) {
       try {
         readers.push_back(std::make_unique<toollib::LineReader>(toollib::host().openread(files[k]), READ_BLOCK));
@@ -287,10 +310,10 @@ void mergeparts(Key key, const std::array<std::int64_t, 2>& parts, const std::ar
         failures.note({Failure::CANNOT_OPEN, parts[k], {}});
         return;
       }
-      inputs.push_back(Node{key, readers.back().get(), nullptr});
+      inputs.push_back({key, readers.back().get()});
     }
     StandardOutput out;
-    mergeruns(key, std::span<Node>(inputs), out);
+    mergeruns(key, std::span<ReaderSource>(inputs), out);
     for (auto& reader : readers) reader->close();
     deleter.submit([files, &failures, run] {
       attempt(run, failures, [&] {
