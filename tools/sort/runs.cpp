@@ -182,6 +182,7 @@ struct UnitNode {
   struct Merged;
   std::unique_ptr<Merged> merge;
   bool next(Keyed& line);
+  std::string_view lines(Key key, const Keyed* bound);
 };
 
 struct UnitNode::Merged {
@@ -192,7 +193,9 @@ struct UnitNode::Merged {
 
 bool UnitNode::next(Keyed& line) { return merge ? merge->merger.next(line) : run.next(line); }
 
-inline bool fill(Key, UnitNode& source, Keyed& slot) { return source.next(slot); }
+std::string_view UnitNode::lines(Key key, const Keyed* bound) {
+  return merge ? merge->merger.lines(key, bound) : run.lines(key, bound);
+}
 
 // The full subtree of height over the group's runs from the first'th on:
 // each merge takes the next five subtrees a level lower, oldest first, as
@@ -221,8 +224,7 @@ void mergegroup(Key key, Group& group, Failures& failures) {
   UnitNode root = unittree(key, group, group.height, 0);
   std::optional<toollib::BlockWriter> output = newrun(group.run[0].number, failures);
   if (!output) return;
-  Keyed line;
-  while (root.next(line)) output->put(line.line);
+  root.merge->merger.pour(*output);
   output->close();
 }
 
