@@ -212,15 +212,11 @@ void searchstretch(const Stretches& st, Searching& s, Relay& relay, Piece& p) {
   });
 }
 
-// Bytes the pieces of a regular file's search may hold for their matches.
-constexpr std::size_t HELD_ROOM = 8 << 20;
-
-// Pieces for threads threads searching stretches: enough for each thread
-// to search several ahead while a piece before theirs waits for its thread
-// (which a busy machine has lent to another program), as far as HELD_ROOM
-// allows, and two for each whatever it allows.
-std::size_t stretchpieces(unsigned threads, std::size_t held) {
-  return std::max<std::size_t>(2 * threads, std::min<std::size_t>(8 * threads, HELD_ROOM / held));
+// Pieces for threads threads searching stretches: one being searched by
+// each, and one for each block of the pool that a piece searched before its
+// turn may keep.
+std::size_t stretchpieces(unsigned threads, const Pieces& pieces) {
+  return threads + std::min(pieces.window, pieces.pool / Relay::blocksize(pieces.held));
 }
 
 // Searches the stretches on up to threads threads, and leaves standard
@@ -231,7 +227,8 @@ void searchstretches(const Searcher& proto, const Stretches& st, unsigned thread
   threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, stretches));
   std::unique_ptr<Relay> made;
   try {
-    made = std::make_unique<Relay>(stretchpieces(threads, pieces.held), pieces.window, pieces.held);
+    made = std::make_unique<Relay>(stretchpieces(threads, pieces), pieces.window, pieces.held,
+                                   pieces.pool);
   } catch (const std::bad_alloc&) {
     return;  // no room for the pieces: the file is searched alone
   }
@@ -279,7 +276,8 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
   std::unique_ptr<Relay> made;
   if (more) {
     try {
-      made = std::make_unique<Relay>(threads + 2, pieces.window, pieces.held, 2 * pieces.block);
+      made = std::make_unique<Relay>(threads + 2, pieces.window, pieces.held,
+                                     (threads + 2) * pieces.held, 2 * pieces.block);
     } catch (const std::bad_alloc&) {
     }
     if (made) searchings = own(searcher, 0, 0, threads);
