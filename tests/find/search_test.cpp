@@ -30,6 +30,7 @@ struct Reading {
   std::size_t readatsleft = SIZE_MAX;
   long long misclaim = 0;  // bytes the size a regular file claims is off by, either way
   bool fullout = false;
+  bool starved = false;  // every thread seems kept from a processor while it searches
 };
 
 struct Outcome {
@@ -61,6 +62,7 @@ Outcome run(const std::string& pat, const std::string& text, const Reading& s) {
     h.claimedsize = static_cast<std::size_t>(
         std::max(0LL, static_cast<long long>(text.size()) + s.misclaim));
   h.fullout = s.fullout;
+  h.starved = s.starved;
   EXPECT_TRUE(findtool::buildpat(toollib::String(pat), pattern)) << pat;
   reading = s;
   Outcome o;
@@ -194,6 +196,24 @@ TEST(Search, AFileThatEndsEarlyOrMisstatesItsSizeIsSearchedToItsEnd) {
             Reading s{.readsize = readsize, .readatsleft = left, .misclaim = misclaim};
             EXPECT_EQ(run(pat, text, s), want);
           }
+    }
+  }
+}
+
+// Threads kept from a processor while they search take no more pieces once
+// they have searched one: what they leave is searched by the others, and
+// once all are gone by the calling thread alone, with the same output.
+TEST(Search, ThreadsKeptFromAProcessorLeaveTheRestToTheOthers) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 8; ++round) {
+    std::string text = randomtext(rng);
+    for (const std::string& pat : {std::string("a"), std::string("a?*b")}) {
+      Outcome want = alone(pat, text);
+      for (unsigned threads : {2u, 5u}) {
+        SCOPED_TRACE(testing::Message() << pat << ", " << threads << " threads, text "
+                                        << testing::PrintToString(text));
+        EXPECT_EQ(run(pat, text, {.threads = threads, .starved = true}), want);
+      }
     }
   }
 }

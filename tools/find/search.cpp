@@ -1,6 +1,7 @@
 #include "tools/find/search.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <new>
 
@@ -219,6 +220,17 @@ std::size_t stretchpieces(unsigned threads, const Pieces& pieces) {
   return threads + std::min(pieces.window, pieces.pool / Relay::blocksize(pieces.held));
 }
 
+// A thread kept from a processor this long or more while it searched one
+// piece shares its processor with other work: it then takes no more pieces,
+// so that the search goes on with the threads that have one of their own,
+// and none of its pieces holds up the output again. Once every thread has
+// gone, the rest of the input is searched alone.
+constexpr std::chrono::microseconds HELD_BACK{1000};
+
+bool heldback(const toollib::ThreadClocks& before, const toollib::ThreadClocks& after) {
+  return (after.wall - before.wall) - (after.ran - before.ran) >= HELD_BACK;
+}
+
 // Searches the stretches on up to threads threads, and leaves standard
 // input's reading after the last line they held; n is left at its number.
 void searchstretches(const Searcher& proto, const Stretches& st, unsigned threads,
@@ -240,8 +252,12 @@ void searchstretches(const Searcher& proto, const Stretches& st, unsigned thread
     auto again = [&](Piece& q) { searchstretch(st, s, relay, q); };
     while (std::unique_ptr<Piece> p = relay.start({}, &s.again, again)) {
       try {
+        const toollib::ThreadClocks before = toollib::host().threadclocks();
         searchstretch(st, s, relay, *p);
+        // A thread that wrote may have waited for the output's reader.
+        const bool gone = !p->writing && heldback(before, toollib::host().threadclocks());
         relay.finish(std::move(p));
+        if (gone) break;
       } catch (...) {
         relay.fail(std::move(p), std::current_exception());
       }
