@@ -69,7 +69,7 @@ std::unique_ptr<Piece> Relay::start(const Help& help, Piece* own, const Again& a
   Lock lock(mutex_);
   for (;;) {
     if (next_ >= stop_) return nullptr;
-    if (!spare_.empty() && free_.size() >= perpiece_ && next_ - turn_ < ring_.size()) break;
+    if (startable()) break;
     if (help && count_ != 0) {
       std::unique_ptr<Piece> p = std::move(queue_[head_]);
       head_ = (head_ + 1) % queue_.size();
@@ -94,6 +94,7 @@ std::unique_ptr<Piece> Relay::start(const Help& help, Piece* own, const Again& a
   p->blocks.assign(free_.end() - static_cast<std::ptrdiff_t>(perpiece_), free_.end());
   free_.resize(free_.size() - perpiece_);
   p->k = next_++;
+  spared();  // for the next waiting thread, when another may start too
   return p;
 }
 
@@ -248,6 +249,7 @@ void Relay::finish(std::unique_ptr<Piece> p) {
       recycle(std::move(p));
     } else {
       giveback(*p, (p->held + blocksize_ - 1) / blocksize_);
+      spared();
       d.piece = std::move(p);
     }
     if (writing_) return;  // the writer will come to it
@@ -280,7 +282,7 @@ void Relay::written(std::int64_t lines, std::uint64_t after) {
   lines_ += lines;
   after_ = std::max(after_, after);
   ++turn_;
-  spared_.notify_one();
+  spared();
 }
 
 // Piece p's blocks after the first keep go back to the pool; called with the
@@ -289,7 +291,18 @@ void Relay::giveback(Piece& p, std::size_t keep) {
   if (p.blocks.size() <= keep) return;
   free_.insert(free_.end(), p.blocks.begin() + static_cast<std::ptrdiff_t>(keep), p.blocks.end());
   p.blocks.resize(keep);
-  spared_.notify_one();
+}
+
+// A piece may be started now: its number is within the window, and a spare
+// piece and the blocks of its room are there. Called with the lock held.
+bool Relay::startable() const {
+  return !spare_.empty() && free_.size() >= perpiece_ && next_ - turn_ < ring_.size();
+}
+
+// Wakes a thread that waits to start a piece, when one may start: a thread
+// woken for less would only wait again. Called with the lock held.
+void Relay::spared() {
+  if (startable()) spared_.notify_one();
 }
 
 void Relay::recycle(std::unique_ptr<Piece> p) {
@@ -301,7 +314,7 @@ void Relay::recycle(std::unique_ptr<Piece> p) {
   p->after = 0;
   p->writing = false;
   spare_.push_back(std::move(p));
-  spared_.notify_one();
+  spared();
 }
 
 // Wakes the threads that wait for a base or a turn; called with the lock held.

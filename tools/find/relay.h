@@ -189,11 +189,13 @@ class Relay {
   bool writeheld(Piece& p);
   void keep(Piece& p, const void* bytes, std::size_t n) const;
   void giveback(Piece& p, std::size_t keep);
+  bool startable() const;
+  void spared();
   template <class Put>
   bool write(Put put);
 
   std::mutex mutex_;
-  std::condition_variable spared_;   // a piece is spare, the turn has moved, or none is wanted
+  std::condition_variable spared_;   // a piece may start, or none is wanted
   std::condition_variable handed_;   // a piece is handed over, or none will be
   std::condition_variable ordered_;  // a base is known, the turn has moved, or a piece is unwanted
   int waiting_ = 0;                  // threads waiting for ordered_
