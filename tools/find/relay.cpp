@@ -83,11 +83,15 @@ std::unique_ptr<Piece> Relay::start(const Help& help, Piece* own, const Again& a
       // The turn moves every few microseconds while its thread runs: only
       // a turn that has not moved for HELD_UP is taken over.
       const std::uint64_t turn = turn_;
-      if (spared_.wait_for(lock, HELD_UP) == std::cv_status::timeout && turn_ == turn && heldup())
-        searchagain(lock, *own, again);
+      ++starting_;
+      const bool timeout = spared_.wait_for(lock, HELD_UP) == std::cv_status::timeout;
+      --starting_;
+      if (timeout && turn_ == turn && heldup()) searchagain(lock, *own, again);
       continue;
     }
+    ++starting_;
     spared_.wait(lock);
+    --starting_;
   }
   std::unique_ptr<Piece> p = std::move(spare_.back());
   spare_.pop_back();
@@ -302,7 +306,7 @@ bool Relay::startable() const {
 // Wakes a thread that waits to start a piece, when one may start: a thread
 // woken for less would only wait again. Called with the lock held.
 void Relay::spared() {
-  if (startable()) spared_.notify_one();
+  if (starting_ > 0 && startable()) spared_.notify_one();
 }
 
 void Relay::recycle(std::unique_ptr<Piece> p) {

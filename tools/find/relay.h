@@ -196,6 +196,7 @@ class Relay {
 
   std::mutex mutex_;
   std::condition_variable spared_;   // a piece may start, or none is wanted
+  int starting_ = 0;                 // threads waiting for spared_
   std::condition_variable handed_;   // a piece is handed over, or none will be
   std::condition_variable ordered_;  // a base is known, the turn has moved, or a piece is unwanted
   int waiting_ = 0;                  // threads waiting for ordered_
