@@ -201,8 +201,8 @@ TEST(Search, AFileThatEndsEarlyOrMisstatesItsSizeIsSearchedToItsEnd) {
 }
 
 // Threads kept from a processor while they search take no more pieces once
-// they have searched one: what they leave is searched by the others, and
-// once all are gone by the calling thread alone, with the same output.
+// they have searched one, half of them: what they leave is searched by the
+// others, with the same output.
 TEST(Search, ThreadsKeptFromAProcessorLeaveTheRestToTheOthers) {
   std::mt19937 rng(11);
   for (int round = 0; round < 8; ++round) {

@@ -1,6 +1,7 @@
 #include "tools/find/search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <new>
@@ -223,12 +224,21 @@ std::size_t stretchpieces(unsigned threads, const Pieces& pieces) {
 // A thread kept from a processor this long or more while it searched one
 // piece shares its processor with other work: it then takes no more pieces,
 // so that the search goes on with the threads that have one of their own,
-// and none of its pieces holds up the output again. Once every thread has
-// gone, the rest of the input is searched alone.
+// and none of its pieces holds up the output again. Half of the threads
+// stay whatever they meet: a moment's crowd of other work keeps every
+// thread from a processor at once, and must not leave the search to one.
 constexpr std::chrono::microseconds HELD_BACK{1000};
 
 bool heldback(const toollib::ThreadClocks& before, const toollib::ThreadClocks& after) {
   return (after.wall - before.wall) - (after.ran - before.ran) >= HELD_BACK;
+}
+
+// One thread fewer searches, unless no more than stay do.
+bool leave(std::atomic<unsigned>& searching, unsigned stay) {
+  unsigned n = searching.load();
+  while (n > stay && !searching.compare_exchange_weak(n, n - 1)) {
+  }
+  return n > stay;
 }
 
 // Searches the stretches on up to threads threads, and leaves standard
@@ -248,6 +258,8 @@ void searchstretches(const Searcher& proto, const Stretches& st, unsigned thread
   if (searchings.size() < 2) return;  // nor for more than one searcher
   Relay& relay = *made;
   relay.last(stretches - 1);
+  const auto all = static_cast<unsigned>(searchings.size());
+  std::atomic<unsigned> searching = all;
   onsearchings(searchings, [&](Searching& s) {
     auto again = [&](Piece& q) { searchstretch(st, s, relay, q); };
     while (std::unique_ptr<Piece> p = relay.start({}, &s.again, again)) {
@@ -257,7 +269,7 @@ void searchstretches(const Searcher& proto, const Stretches& st, unsigned thread
         // A thread that wrote may have waited for the output's reader.
         const bool gone = !p->writing && heldback(before, toollib::host().threadclocks());
         relay.finish(std::move(p));
-        if (gone) break;
+        if (gone && leave(searching, all / 2)) break;
       } catch (...) {
         relay.fail(std::move(p), std::current_exception());
       }
