@@ -13,6 +13,7 @@
 // readat, which several threads may call at once.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,15 @@ struct FileId {
 struct FileExtent {
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
+};
+
+// Two clocks read together by a thread: one that runs on whatever the
+// thread does, and the processor time the thread has had. Over work that
+// never waits of itself, the first gains on the second by the time the
+// thread was kept from a processor by other work.
+struct ThreadClocks {
+  std::chrono::nanoseconds wall{0};
+  std::chrono::nanoseconds ran{0};
 };
 
 // What a regular file offers beyond reading in sequence. Its size is a hint,
@@ -139,6 +149,9 @@ class Host {
   virtual void blocksignals(bool block) = 0;
   // How many processors the program may run on (its affinity), at least 1.
   virtual unsigned processors() = 0;
+  // The calling thread's clocks, now. Where the system keeps no processor
+  // time of a thread, it has run all the time.
+  virtual ThreadClocks threadclocks() = 0;
 };
 
 // The host every library routine uses; set by the program frame (or a test).
@@ -188,6 +201,7 @@ class PosixHost : public Host {
   void shareheap() override;
   void blocksignals(bool block) override;
   unsigned processors() override;
+  ThreadClocks threadclocks() override;
 
  private:
   // Where a name given to openread, openwrite or deletefile lies.

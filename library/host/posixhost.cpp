@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,6 +288,19 @@ unsigned PosixHost::processors() {
   if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
 #endif
   return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+ThreadClocks PosixHost::threadclocks() {
+  auto read = [](clockid_t clock, std::chrono::nanoseconds& t) {
+    timespec now{};
+    if (::clock_gettime(clock, &now) != 0) return false;
+    t = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    return true;
+  };
+  ThreadClocks c;
+  read(CLOCK_MONOTONIC, c.wall);
+  if (!read(CLOCK_THREAD_CPUTIME_ID, c.ran)) c.ran = c.wall;
+  return c;
 }
 
 std::vector<std::string> PosixHost::listfiles() {

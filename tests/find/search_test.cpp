@@ -2,9 +2,9 @@
 // texts cut into pieces of a few bytes, so that every run meets a line
 // across a stretch's or a block's edge, a match on the last byte, an empty
 // line at an edge and a last line without its line end, the output must be
-// the same bytes, whatever the number of threads, the room for matches, the
-// sizes the host reads in, and whether the file ends early for positional
-// reads or holds more than its size says.
+// the same bytes, whatever the number of threads, the room for matches and
+// the pool it is lent from, the sizes the host reads in, and whether the
+// file ends early for positional reads or holds more than its size says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +30,7 @@ struct Reading {
   std::size_t readatsleft = SIZE_MAX;
   long long misclaim = 0;  // bytes the size a regular file claims is off by, either way
   bool fullout = false;
+  bool starved = false;  // every thread seems kept from a processor while it searches
 };
 
 struct Outcome {
@@ -61,6 +62,7 @@ Outcome run(const std::string& pat, const std::string& text, const Reading& s) {
     h.claimedsize = static_cast<std::size_t>(
         std::max(0LL, static_cast<long long>(text.size()) + s.misclaim));
   h.fullout = s.fullout;
+  h.starved = s.starved;
   EXPECT_TRUE(findtool::buildpat(toollib::String(pat), pattern)) << pat;
   reading = s;
   Outcome o;
@@ -100,16 +102,18 @@ TEST(Search, OnSeveralThreadsWritesWhatOneWrites) {
     std::size_t length;  // of a stretch and of a block
     std::size_t held;
     std::size_t window;  // pieces searched ahead (never fewer than the relay has)
+    std::size_t pool;    // room for the matches of all pieces of a file (one piece's at least)
   };
   std::vector<Reading> setups;
   for (bool regular : {true, false})
-    for (Split s : {Split{2, 1, 1, 1}, Split{3, 2, 12, 4}, Split{7, 5, 1024, 4096},
-                    Split{3, 1, 1024, 3}, Split{2, 5, 1, 4096}})
+    for (Split s : {Split{2, 1, 1, 1, 1}, Split{3, 2, 12, 4, 12}, Split{7, 5, 1024, 4096, 3000},
+                    Split{3, 1, 1024, 3, 1 << 20}, Split{2, 5, 1, 4096, 8}})
       setups.push_back({.regular = regular,
                         .threads = s.threads,
                         .pieces = {.stretch = s.length,
                                    .block = s.length,
                                    .held = s.held,
+                                   .pool = s.pool,
                                    .window = s.window}});
   for (int round = 0; round < 16; ++round) {
     std::string text = randomtext(rng);
@@ -119,8 +123,8 @@ TEST(Search, OnSeveralThreadsWritesWhatOneWrites) {
         SCOPED_TRACE(testing::Message()
                      << "pattern " << pat << ", text of " << text.size() << " bytes, "
                      << (s.regular ? "regular, " : "pipe, ") << s.threads << " threads, pieces of "
-                     << s.pieces.stretch << ", room " << s.pieces.held << ", window "
-                     << s.pieces.window);
+                     << s.pieces.stretch << ", room " << s.pieces.held << ", pool "
+                     << s.pieces.pool << ", window " << s.pieces.window);
         EXPECT_EQ(run(pat, text, s), want) << testing::PrintToString(text);
       }
     }
@@ -196,6 +200,24 @@ TEST(Search, AFileThatEndsEarlyOrMisstatesItsSizeIsSearchedToItsEnd) {
   }
 }
 
+// Threads kept from a processor while they search take no more pieces once
+// they have searched one, half of them: what they leave is searched by the
+// others, with the same output.
+TEST(Search, ThreadsKeptFromAProcessorLeaveTheRestToTheOthers) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 8; ++round) {
+    std::string text = randomtext(rng);
+    for (const std::string& pat : {std::string("a"), std::string("a?*b")}) {
+      Outcome want = alone(pat, text);
+      for (unsigned threads : {2u, 5u}) {
+        SCOPED_TRACE(testing::Message() << pat << ", " << threads << " threads, text "
+                                        << testing::PrintToString(text));
+        EXPECT_EQ(run(pat, text, {.threads = threads, .starved = true}), want);
+      }
+    }
+  }
+}
+
 // One processor, or an input of less than two stretches, is searched
 // without reading at offsets (nor threads); a larger one is.
 TEST(Search, ASmallInputOrOneProcessorIsSearchedAlone) {
@@ -228,7 +250,7 @@ TEST(Search, AFailedWriteEndsItAsOnOneThread) {
 // Played out on one thread, in the order the threads would act.
 void takeover() {
   using findtool::Piece;
-  findtool::Relay relay(2, 2, 1);  // a room of 1: every match waits for its turn
+  findtool::Relay relay(2, 2, 1, 2);  // a room of 1: every match waits for its turn
   auto put = [&](Piece& p, std::int64_t n, const std::string& line) {
     auto bytes = reinterpret_cast<const unsigned char*>(line.data());
     return relay.put(p, n, bytes, bytes + line.size());

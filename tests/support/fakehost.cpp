@@ -169,4 +169,9 @@ void FakeHost::feed(const std::string& text, bool regular) {
 
 void FakeHost::useprivatedir() { privatedir = "private"; }
 
+toollib::ThreadClocks FakeHost::threadclocks() {
+  const std::chrono::milliseconds wall(++ticks_);
+  return {wall, starved ? std::chrono::milliseconds(0) : wall};
+}
+
 }  // namespace testsupport

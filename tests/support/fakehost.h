@@ -5,6 +5,7 @@
 // fields are for the test to set before and read after the run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,6 +44,9 @@ class FakeHost : public toollib::Host {
   std::set<std::string> badclose;            // files whose close fails ("name: Input/output error")
   std::size_t maxopen = 1024;                // what openlimit says
   unsigned cpus = 4;                         // what processors says
+  // Every thread's clocks gain 1 ms at each reading; a starved thread has
+  // run none of it, else all of it.
+  bool starved = false;
   std::set<std::string> fullfiles;           // files whose every write fails (no space)
   std::set<std::string> nomemory;            // files whose creation throws std::bad_alloc
   std::set<std::string> badread;             // files whose reads fail from their middle on
@@ -74,9 +78,11 @@ class FakeHost : public toollib::Host {
   // The fake installs no signal handlers, so there is nothing to keep away.
   void blocksignals(bool) override {}
   unsigned processors() override { return cpus; }
+  toollib::ThreadClocks threadclocks() override;
 
  private:
   std::string place(const std::string& name) const;
+  std::atomic<std::int64_t> ticks_{0};  // milliseconds the clocks have gained
 };
 
 }  // namespace testsupport

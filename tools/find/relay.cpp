@@ -16,6 +16,8 @@ namespace {
 // takes the piece over: longer than a piece's search, shorter than the time
 // the system lends a processor to another program.
 constexpr std::chrono::microseconds HELD_UP{1000};
+// Bytes of a block of the pool at most.
+constexpr std::size_t BLOCK = 1 << 14;
 }  // namespace
 
 unsigned char* Room::reserve(std::size_t n) {
@@ -37,27 +39,37 @@ void Room::append(const unsigned char* first, const unsigned char* last) {
   size_ += n;
 }
 
-Relay::Relay(std::size_t pieces, std::size_t window, std::size_t held, std::size_t input)
+Relay::Relay(std::size_t pieces, std::size_t window, std::size_t held, std::size_t pool,
+             std::size_t input)
     : ring_(std::max(window, pieces)),
       counts_(ring_.size(), -1),
       bases_(ring_.size()),
       helped_(ring_.size(), 0),
       held_(held),
+      blocksize_(blocksize(held)),
+      perpiece_((held + blocksize_ - 1) / blocksize_),
       queue_(pieces) {
+  // More blocks than every piece's whole room would never be lent.
+  const std::size_t blocks = std::clamp(pool / blocksize_, perpiece_, pieces * perpiece_);
+  unsigned char* block = pool_.reserve(blocks * blocksize_);
+  free_.reserve(blocks);
+  for (std::size_t k = 0; k < blocks; ++k, block += blocksize_) free_.push_back(block);
   spare_.reserve(pieces);
   for (std::size_t k = 0; k < pieces; ++k) {
     auto p = std::make_unique<Piece>();
-    p->held.reserve(held);
+    p->blocks.reserve(perpiece_);
     p->input.reserve(input);
     spare_.push_back(std::move(p));
   }
 }
 
+std::size_t Relay::blocksize(std::size_t held) { return std::clamp<std::size_t>(held / 4, 1, BLOCK); }
+
 std::unique_ptr<Piece> Relay::start(const Help& help, Piece* own, const Again& again) {
   Lock lock(mutex_);
   for (;;) {
     if (next_ >= stop_) return nullptr;
-    if (!spare_.empty() && next_ - turn_ < ring_.size()) break;
+    if (startable()) break;
     if (help && count_ != 0) {
       std::unique_ptr<Piece> p = std::move(queue_[head_]);
       head_ = (head_ + 1) % queue_.size();
@@ -71,15 +83,22 @@ std::unique_ptr<Piece> Relay::start(const Help& help, Piece* own, const Again& a
       // The turn moves every few microseconds while its thread runs: only
       // a turn that has not moved for HELD_UP is taken over.
       const std::uint64_t turn = turn_;
-      if (spared_.wait_for(lock, HELD_UP) == std::cv_status::timeout && turn_ == turn && heldup())
-        searchagain(lock, *own, again);
+      ++starting_;
+      const bool timeout = spared_.wait_for(lock, HELD_UP) == std::cv_status::timeout;
+      --starting_;
+      if (timeout && turn_ == turn && heldup()) searchagain(lock, *own, again);
       continue;
     }
+    ++starting_;
     spared_.wait(lock);
+    --starting_;
   }
   std::unique_ptr<Piece> p = std::move(spare_.back());
   spare_.pop_back();
+  p->blocks.assign(free_.end() - static_cast<std::ptrdiff_t>(perpiece_), free_.end());
+  free_.resize(free_.size() - perpiece_);
   p->k = next_++;
+  spared();  // for the next waiting thread, when another may start too
   return p;
 }
 
@@ -98,7 +117,7 @@ void Relay::searchagain(Lock& lock, Piece& own, const Again& again) {
   again_ = turn_;
   writing_ = true;
   own.k = turn_;
-  own.held.clear();
+  own.held = 0;
   own.lines = 0;
   own.base = 0;
   own.after = 0;
@@ -188,11 +207,12 @@ bool Relay::based(Piece& p, const Counter& count) {
 bool Relay::put(Piece& p, std::int64_t n, const unsigned char* first, const unsigned char* last) {
   if (!p.writing) {
     auto length = static_cast<std::size_t>(last - first);
-    if (p.held.size() + toollib::DECIMAL_ROOM + 1 + length <= held_) {
-      char number[toollib::DECIMAL_ROOM];
-      p.held.append(number, toollib::decimal(n, NUMBER_WIDTH, number));
-      p.held += ':';
-      p.held.append(reinterpret_cast<const char*>(first), length);
+    if (p.held + toollib::DECIMAL_ROOM + 1 + length <= held_) {
+      char number[toollib::DECIMAL_ROOM + 1];
+      std::size_t width = toollib::decimal(n, NUMBER_WIDTH, number);
+      number[width++] = ':';
+      keep(p, number, width);
+      keep(p, first, length);
       return true;
     }
     Lock lock(mutex_);
@@ -227,11 +247,15 @@ void Relay::finish(std::unique_ptr<Piece> p) {
     d.lines = p->lines;
     d.after = p->after;
     // A piece without matches to write is spare at once: only its place
-    // in the order waits for the pieces before it.
-    if (p->held.empty())
+    // in the order waits for the pieces before it. One with matches gives
+    // back the blocks they do not fill.
+    if (p->held == 0) {
       recycle(std::move(p));
-    else
+    } else {
+      giveback(*p, (p->held + blocksize_ - 1) / blocksize_);
+      spared();
       d.piece = std::move(p);
+    }
     if (writing_) return;  // the writer will come to it
     writing_ = true;
   }
@@ -262,18 +286,39 @@ void Relay::written(std::int64_t lines, std::uint64_t after) {
   lines_ += lines;
   after_ = std::max(after_, after);
   ++turn_;
-  spared_.notify_one();
+  spared();
+}
+
+// Piece p's blocks after the first keep go back to the pool; called with the
+// lock held.
+void Relay::giveback(Piece& p, std::size_t keep) {
+  if (p.blocks.size() <= keep) return;
+  free_.insert(free_.end(), p.blocks.begin() + static_cast<std::ptrdiff_t>(keep), p.blocks.end());
+  p.blocks.resize(keep);
+}
+
+// A piece may be started now: its number is within the window, and a spare
+// piece and the blocks of its room are there. Called with the lock held.
+bool Relay::startable() const {
+  return !spare_.empty() && free_.size() >= perpiece_ && next_ - turn_ < ring_.size();
+}
+
+// Wakes a thread that waits to start a piece, when one may start: a thread
+// woken for less would only wait again. Called with the lock held.
+void Relay::spared() {
+  if (starting_ > 0 && startable()) spared_.notify_one();
 }
 
 void Relay::recycle(std::unique_ptr<Piece> p) {
-  p->held.clear();
+  giveback(*p, 0);
+  p->held = 0;
   p->input.resize(0);
   p->lines = 0;
   p->base = 0;
   p->after = 0;
   p->writing = false;
   spare_.push_back(std::move(p));
-  spared_.notify_one();
+  spared();
 }
 
 // Wakes the threads that wait for a base or a turn; called with the lock held.
@@ -346,10 +391,27 @@ void Relay::rethrow() const {
   if (failure_) std::rethrow_exception(failure_);
 }
 
+// Appends n bytes to the matches piece p keeps, across its blocks.
+void Relay::keep(Piece& p, const void* bytes, std::size_t n) const {
+  auto from = static_cast<const unsigned char*>(bytes);
+  while (n != 0) {
+    const std::size_t at = p.held % blocksize_;
+    const std::size_t k = std::min(n, blocksize_ - at);
+    std::memcpy(p.blocks[p.held / blocksize_] + at, from, k);
+    p.held += k;
+    from += k;
+    n -= k;
+  }
+}
+
 bool Relay::writeheld(Piece& p) {
-  auto bytes = reinterpret_cast<const unsigned char*>(p.held.data());
-  if (!write([&] { toollib::putrun({bytes, p.held.size()}, toollib::FD_STDOUT); })) return false;
-  p.held.clear();
+  if (!write([&] {
+        for (std::size_t at = 0; at < p.held; at += blocksize_)
+          toollib::putrun({p.blocks[at / blocksize_], std::min(blocksize_, p.held - at)},
+                          toollib::FD_STDOUT);
+      }))
+    return false;
+  p.held = 0;
   return true;
 }
 

@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <string>
 #include <vector>
 
 namespace findtool {
@@ -41,7 +40,10 @@ class Room {
 struct Piece {
   std::uint64_t k = 0;      // its place among the pieces
   Room input;               // its lines, when its reader hands them over
-  std::string held;         // its matching lines not yet written, as they are to be
+  // Its room for matching lines not yet written, blocks of the relay's
+  // pool, and the bytes they hold, as they are to be written.
+  std::vector<unsigned char*> blocks;
+  std::size_t held = 0;
   std::int64_t lines = 0;   // lines of the piece
   std::int64_t base = 0;    // lines before it
   std::uint64_t after = 0;  // of a regular file: the offset after its last line
@@ -52,7 +54,7 @@ struct Piece {
 // under one mutex: it numbers the pieces as they are started (start), finds
 // the lines before each from the lines each holds (counted, based), keeps
 // the matches of a piece searched before its turn and writes them in turn
-// (put, finish), queues the pieces a reader hands over (hand, take, close),
+// (put, finish), lends the pieces room for them from one pool, queues the pieces a reader hands over (hand, take, close),
 // and stops the search at the first failure (fail, last).
 //
 // Each piece tells its lines as soon as it has them, so that the lines
@@ -60,10 +62,14 @@ struct Piece {
 // number; the searcher then numbers and writes out its matches itself. A
 // piece searched before its turn keeps them until the pieces before it are
 // written; one whose matches fill its room waits for its turn and writes the
-// rest itself. There are only so many pieces, each with a bounded room, and
-// none is started more than a window ahead of the turn: a thread that wants
-// one while none may start waits, and memory stays bounded. A piece that
-// keeps nothing to write is spare again as soon as it is searched.
+// rest itself. A piece is started with the whole of its room, lent from one
+// pool of blocks, and once searched it gives back the blocks its matches do
+// not fill: so a thread never waits for room while it searches, and the
+// pool bounds the bytes kept, not the pieces that keep them. There are only
+// so many pieces and blocks, and no piece is started more than a window
+// ahead of the turn: a thread that wants one while none may start waits,
+// and memory stays bounded. A piece that keeps nothing to write is spare
+// again, its blocks free, as soon as it is searched.
 //
 // Standard output is written by one thread at a time, the one that has the
 // turn (writing_); the turn is handed over under the mutex, which orders one
@@ -73,10 +79,12 @@ struct Piece {
 // while a thread writes, reads, searches or counts. A thread waits for one
 // of four things, each of which some other thread brings about without
 // waiting for the waiter:
-// - start: a spare piece within the window. Every piece not spare is being
-//   searched, queued to be, or waits in the ring for its turn; the turn
-//   moves as soon as the piece at the turn is searched (below), which makes
-//   the window move and, for the pieces written, spare ones.
+// - start: a spare piece within the window and the blocks of its room.
+//   Every piece not spare and every block not free is being searched, queued
+//   to be, or waits in the ring for its turn; the turn moves as soon as the
+//   piece at the turn is searched (below), which makes the window move and,
+//   for the pieces written, spare ones and free blocks. The pool holds at
+//   least one piece's room, so that once every piece is written one starts.
 // - based: the lines of the pieces before its own. Each of them was started
 //   before it and is counted first thing by its searcher, before any wait
 //   (a queued one is taken before the waiter's, which was queued after it);
@@ -100,11 +108,17 @@ struct Piece {
 // only for what it waits for.
 class Relay {
  public:
-  // All pieces and their rooms for matches (and input, when a reader hands
-  // the pieces over) are made here, so that the threads take no memory but
-  // their own. No piece is started more than window places after the first
-  // not yet written.
-  Relay(std::size_t pieces, std::size_t window, std::size_t held, std::size_t input = 0);
+  // All pieces, the pool of room for their matches (pool bytes, room for
+  // held bytes of one piece at least) and their rooms for input (when a
+  // reader hands the pieces over) are made here, so that the threads take no
+  // memory but their own. A piece keeps at most held bytes of matches, and
+  // no piece is started more than window places after the first not yet
+  // written.
+  Relay(std::size_t pieces, std::size_t window, std::size_t held, std::size_t pool,
+        std::size_t input = 0);
+  // Bytes of a block of the pool when a piece keeps held bytes: a piece's
+  // room is four blocks or more, so that what it does not fill goes back.
+  static std::size_t blocksize(std::size_t held);
 
   // The next piece, numbered in the order asked for; nullptr once no more
   // are wanted. While none may start, help is given the pieces handed
@@ -173,11 +187,16 @@ class Relay {
   void stop(std::uint64_t k);
   void ordered();
   bool writeheld(Piece& p);
+  void keep(Piece& p, const void* bytes, std::size_t n) const;
+  void giveback(Piece& p, std::size_t keep);
+  bool startable() const;
+  void spared();
   template <class Put>
   bool write(Put put);
 
   std::mutex mutex_;
-  std::condition_variable spared_;   // a piece is spare, the turn has moved, or none is wanted
+  std::condition_variable spared_;   // a piece may start, or none is wanted
+  int starting_ = 0;                 // threads waiting for spared_
   std::condition_variable handed_;   // a piece is handed over, or none will be
   std::condition_variable ordered_;  // a base is known, the turn has moved, or a piece is unwanted
   int waiting_ = 0;                  // threads waiting for ordered_
@@ -191,6 +210,10 @@ class Relay {
   std::int64_t nextbase_ = 0;  // the base of the next of them
   std::vector<std::unique_ptr<Piece>> spare_;
   std::size_t held_;
+  std::size_t blocksize_;  // bytes of a block of the pool
+  std::size_t perpiece_;   // blocks of a piece's room: held_ bytes
+  Room pool_;
+  std::vector<unsigned char*> free_;  // the blocks of the pool not lent
   // Handed over, not yet taken: count_ of them from head_ on, round the ring.
   std::vector<std::unique_ptr<Piece>> queue_;
   std::size_t head_ = 0;

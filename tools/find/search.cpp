@@ -1,6 +1,8 @@
 #include "tools/find/search.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <iterator>
 #include <new>
 
@@ -212,15 +214,31 @@ void searchstretch(const Stretches& st, Searching& s, Relay& relay, Piece& p) {
   });
 }
 
-// Bytes the pieces of a regular file's search may hold for their matches.
-constexpr std::size_t HELD_ROOM = 8 << 20;
+// Pieces for threads threads searching stretches: one being searched by
+// each, and one for each block of the pool that a piece searched before its
+// turn may keep.
+std::size_t stretchpieces(unsigned threads, const Pieces& pieces) {
+  return threads + std::min(pieces.window, pieces.pool / Relay::blocksize(pieces.held));
+}
 
-// Pieces for threads threads searching stretches: enough for each thread
-// to search several ahead while a piece before theirs waits for its thread
-// (which a busy machine has lent to another program), as far as HELD_ROOM
-// allows, and two for each whatever it allows.
-std::size_t stretchpieces(unsigned threads, std::size_t held) {
-  return std::max<std::size_t>(2 * threads, std::min<std::size_t>(8 * threads, HELD_ROOM / held));
+// A thread kept from a processor this long or more while it searched one
+// piece shares its processor with other work: it then takes no more pieces,
+// so that the search goes on with the threads that have one of their own,
+// and none of its pieces holds up the output again. Half of the threads
+// stay whatever they meet: a moment's crowd of other work keeps every
+// thread from a processor at once, and must not leave the search to one.
+constexpr std::chrono::microseconds HELD_BACK{1000};
+
+bool heldback(const toollib::ThreadClocks& before, const toollib::ThreadClocks& after) {
+  return (after.wall - before.wall) - (after.ran - before.ran) >= HELD_BACK;
+}
+
+// One thread fewer searches, unless no more than stay do.
+bool leave(std::atomic<unsigned>& searching, unsigned stay) {
+  unsigned n = searching.load();
+  while (n > stay && !searching.compare_exchange_weak(n, n - 1)) {
+  }
+  return n > stay;
 }
 
 // Searches the stretches on up to threads threads, and leaves standard
@@ -231,7 +249,8 @@ void searchstretches(const Searcher& proto, const Stretches& st, unsigned thread
   threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, stretches));
   std::unique_ptr<Relay> made;
   try {
-    made = std::make_unique<Relay>(stretchpieces(threads, pieces.held), pieces.window, pieces.held);
+    made = std::make_unique<Relay>(stretchpieces(threads, pieces), pieces.window, pieces.held,
+                                   pieces.pool);
   } catch (const std::bad_alloc&) {
     return;  // no room for the pieces: the file is searched alone
   }
@@ -239,12 +258,18 @@ void searchstretches(const Searcher& proto, const Stretches& st, unsigned thread
   if (searchings.size() < 2) return;  // nor for more than one searcher
   Relay& relay = *made;
   relay.last(stretches - 1);
+  const auto all = static_cast<unsigned>(searchings.size());
+  std::atomic<unsigned> searching = all;
   onsearchings(searchings, [&](Searching& s) {
     auto again = [&](Piece& q) { searchstretch(st, s, relay, q); };
     while (std::unique_ptr<Piece> p = relay.start({}, &s.again, again)) {
       try {
+        const toollib::ThreadClocks before = toollib::host().threadclocks();
         searchstretch(st, s, relay, *p);
+        // A thread that wrote may have waited for the output's reader.
+        const bool gone = !p->writing && heldback(before, toollib::host().threadclocks());
         relay.finish(std::move(p));
+        if (gone && leave(searching, all / 2)) break;
       } catch (...) {
         relay.fail(std::move(p), std::current_exception());
       }
@@ -279,7 +304,8 @@ void searchblocks(Searcher& searcher, unsigned threads, const Pieces& pieces, st
   std::unique_ptr<Relay> made;
   if (more) {
     try {
-      made = std::make_unique<Relay>(threads + 2, pieces.window, pieces.held, 2 * pieces.block);
+      made = std::make_unique<Relay>(threads + 2, pieces.window, pieces.held,
+                                     (threads + 2) * pieces.held, 2 * pieces.block);
     } catch (const std::bad_alloc&) {
     }
     if (made) searchings = own(searcher, 0, 0, threads);

@@ -25,6 +25,10 @@ struct Pieces {
   // more than its own bytes, so that a piece most of whose lines match
   // need not wait.
   std::size_t held = 3 << 16;
+  // Bytes of matches the pieces of a regular file keep together until their
+  // turn: they, not the number of pieces, bound how far the search runs
+  // ahead of the output, so that pieces with few matches run far ahead.
+  std::size_t pool = 8 << 20;
   // Pieces a thread may search ahead of the first not yet written: a piece
   // without matches costs only its place, so that a thread held up on its
   // piece holds up no other for long.
