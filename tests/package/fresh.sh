@@ -7,10 +7,20 @@
 # gives the same .debs; the entry point runs
 # from the unpacked .tar.gz; make install DESTDIR=... PREFIX=/usr stages
 # the same files the packages hold, and make uninstall removes them.
+# The copy's release tree is configured without the tests: make package and
+# make install need only the programs, and the tree that runs this check
+# has built the tests and runs them; the package's build in debian/rules
+# builds and runs them again, as Debian would.
+# With KEEP_DIR, the source package and the .debs are left there, so that
+# reproducible.sh can compare one more build with them.
 # Exits 77 (skipped) when the tools it needs are absent.
-# Usage: fresh.sh SOURCE_DIR
+# Usage: fresh.sh SOURCE_DIR [KEEP_DIR]
 set -eu
 src=$(cd "$1" && pwd)
+keep=${2:-}
+if [ -n "$keep" ]; then
+  rm -rf "$keep"
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in git dpkg-buildpackage dh hardening-check lintian groff lexgrog; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -36,7 +46,7 @@ git -C "$src" ls-files --cached --others --exclude-standard |
   while IFS= read -r f; do [ -e "$src/$f" ] && printf '%s\n' "$f"; done >"$work/files"
 tar -C "$src" -cf - -T "$work/files" | tar -C "$work/src" -xf -
 
-make -C "$work/src" package >"$work/package.log" 2>&1 || {
+(cd "$work/src" && cmake --preset release -DBRACETOOLS_TESTS=OFF && make package) >"$work/package.log" 2>&1 || {
   tail -n 40 "$work/package.log" >&2
   echo "make package failed" >&2
   exit 1
@@ -100,4 +110,9 @@ left=$(cd "$work/stage" && find . ! -type d)
   echo "make uninstall left: $left" >&2
   exit 1
 }
+if [ -n "$keep" ]; then
+  mkdir -p "$keep"
+  cp "$work"/src/build/bracetools*_*.deb "$work"/src/build/bracetools_*.dsc \
+     "$work"/src/build/bracetools_*.tar.* "$keep/"
+fi
 echo "package check passed"
