@@ -3,8 +3,9 @@
 # tracks or would add, nothing built), make package builds the .deb through
 # debian/rules, the source package and the .tar.gz; checkdeb.sh lints,
 # checks the hardening of and runs the unpacked .deb; the source package
-# leaves the build trees out and, built from its .dsc without the tests,
-# gives the same .debs; the entry point runs
+# leaves the build trees out and, built from its .dsc without the tests in
+# a directory of another name and depth, gives the same .debs (the build is
+# reproducible); the entry point runs
 # from the unpacked .tar.gz; make install DESTDIR=... PREFIX=/usr stages
 # the same files the packages hold, and make uninstall removes them.
 # The copy's release tree is configured without the tests: make package and
@@ -60,16 +61,23 @@ if tar -tf "$work"/bracetools_*.tar.* | grep -E '^[^/]+/build(-[^/]*)?/'; then
   echo "the source package holds a build tree" >&2
   exit 1
 fi
-# Built from its .dsc without the tests, it gives the same bytes as make
-# package did with them: the same dates, and nothing the tests change.
-dpkg-source -x "$work"/src/build/bracetools_*.dsc "$work/fromdsc" >/dev/null
-(cd "$work/fromdsc" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b) >"$work/dsc.log" 2>&1 || {
+# Built from its .dsc without the tests, in a directory of another name and
+# depth and with no SOURCE_DATE_EPOCH in the environment, it gives the same
+# bytes as make package did with them, debug symbols included: the dates
+# come from the changelog, no path is recorded, and the tests change
+# nothing.
+other=$work/from/the/dsc
+mkdir -p "$other"
+dpkg-source -x "$work"/src/build/bracetools_*.dsc "$other/unpacked" >/dev/null
+(cd "$other/unpacked" &&
+  env -u SOURCE_DATE_EPOCH DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck" \
+    dpkg-buildpackage -us -uc -b) >"$work/dsc.log" 2>&1 || {
   tail -n 40 "$work/dsc.log" >&2
   echo "the build from the .dsc failed" >&2
   exit 1
 }
 for built in "$work"/src/build/bracetools*_*.deb; do
-  cmp "$built" "$work/$(basename "$built")" || {
+  cmp "$built" "$other/$(basename "$built")" || {
     echo "$(basename "$built") from the .dsc differs from make package's" >&2
     exit 1
   }
