@@ -7,8 +7,9 @@
 # tracks or would add, or in a tree that is no git work tree (an unpacked
 # copy), all but the build trees. The package's files carry the date of the
 # changelog's latest entry, as in a build from the .dsc, unless
-# SOURCE_DATE_EPOCH says otherwise.
-# Usage: packaging/deb.sh, from the top of the tree.
+# SOURCE_DATE_EPOCH says otherwise. Arguments go to dpkg-buildpackage
+# (--build=source: the source package alone).
+# Usage: packaging/deb.sh [OPTION...], from the top of the tree.
 set -eu
 rm -rf build/deb
 mkdir -p build/deb/bracetools
@@ -24,7 +25,10 @@ case " ${DEB_BUILD_OPTIONS:-} " in
   *" parallel="*) jobs= ;;
   *) jobs=-Jauto ;;
 esac
-(cd build/deb/bracetools && dpkg-buildpackage -us -uc $jobs)
+(cd build/deb/bracetools && dpkg-buildpackage -us -uc $jobs "$@")
 rm -f build/bracetools*_*.deb build/bracetools_*.dsc build/bracetools_*.tar.* \
   build/bracetools_*.buildinfo build/bracetools_*.changes
-mv build/deb/*.deb build/deb/*.dsc build/deb/*.tar.* build/deb/*.buildinfo build/deb/*.changes build/
+for made in build/deb/*.deb build/deb/*.dsc build/deb/*.tar.* build/deb/*.buildinfo \
+            build/deb/*.changes; do
+  if [ -e "$made" ]; then mv "$made" build/; fi
+done

@@ -3,14 +3,25 @@
 # tracks or would add, nothing built), make package builds the .deb through
 # debian/rules, the source package and the .tar.gz; checkdeb.sh lints,
 # checks the hardening of and runs the unpacked .deb; the source package
-# leaves the build trees out and, built from its .dsc without the tests,
-# gives the same .debs; the entry point runs
+# leaves the build trees out and, built from its .dsc without the tests in
+# a directory of another name and depth, gives the same .debs (the build is
+# reproducible); the entry point runs
 # from the unpacked .tar.gz; make install DESTDIR=... PREFIX=/usr stages
 # the same files the packages hold, and make uninstall removes them.
+# The copy's release tree is configured without the tests: make package and
+# make install need only the programs, and the tree that runs this check
+# has built the tests and runs them; the package's build in debian/rules
+# builds and runs them again, as Debian would.
+# With KEEP_DIR, the source package and the .debs are left there, so that
+# reproducible.sh can compare one more build with them.
 # Exits 77 (skipped) when the tools it needs are absent.
-# Usage: fresh.sh SOURCE_DIR
+# Usage: fresh.sh SOURCE_DIR [KEEP_DIR]
 set -eu
 src=$(cd "$1" && pwd)
+keep=${2:-}
+if [ -n "$keep" ]; then
+  rm -rf "$keep"
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in git dpkg-buildpackage dh hardening-check lintian groff lexgrog; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -36,7 +47,7 @@ git -C "$src" ls-files --cached --others --exclude-standard |
   while IFS= read -r f; do [ -e "$src/$f" ] && printf '%s\n' "$f"; done >"$work/files"
 tar -C "$src" -cf - -T "$work/files" | tar -C "$work/src" -xf -
 
-make -C "$work/src" package >"$work/package.log" 2>&1 || {
+(cd "$work/src" && cmake --preset release -DBRACETOOLS_TESTS=OFF && make package) >"$work/package.log" 2>&1 || {
   tail -n 40 "$work/package.log" >&2
   echo "make package failed" >&2
   exit 1
@@ -50,16 +61,23 @@ if tar -tf "$work"/bracetools_*.tar.* | grep -E '^[^/]+/build(-[^/]*)?/'; then
   echo "the source package holds a build tree" >&2
   exit 1
 fi
-# Built from its .dsc without the tests, it gives the same bytes as make
-# package did with them: the same dates, and nothing the tests change.
-dpkg-source -x "$work"/src/build/bracetools_*.dsc "$work/fromdsc" >/dev/null
-(cd "$work/fromdsc" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b) >"$work/dsc.log" 2>&1 || {
+# Built from its .dsc without the tests, in a directory of another name and
+# depth and with no SOURCE_DATE_EPOCH in the environment, it gives the same
+# bytes as make package did with them, debug symbols included: the dates
+# come from the changelog, no path is recorded, and the tests change
+# nothing.
+other=$work/from/the/dsc
+mkdir -p "$other"
+dpkg-source -x "$work"/src/build/bracetools_*.dsc "$other/unpacked" >/dev/null
+(cd "$other/unpacked" &&
+  env -u SOURCE_DATE_EPOCH DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck" \
+    dpkg-buildpackage -us -uc -b) >"$work/dsc.log" 2>&1 || {
   tail -n 40 "$work/dsc.log" >&2
   echo "the build from the .dsc failed" >&2
   exit 1
 }
 for built in "$work"/src/build/bracetools*_*.deb; do
-  cmp "$built" "$work/$(basename "$built")" || {
+  cmp "$built" "$other/$(basename "$built")" || {
     echo "$(basename "$built") from the .dsc differs from make package's" >&2
     exit 1
   }
@@ -100,4 +118,9 @@ left=$(cd "$work/stage" && find . ! -type d)
   echo "make uninstall left: $left" >&2
   exit 1
 }
+if [ -n "$keep" ]; then
+  mkdir -p "$keep"
+  cp "$work"/src/build/bracetools*_*.deb "$work"/src/build/bracetools_*.dsc \
+     "$work"/src/build/bracetools_*.tar.* "$keep/"
+fi
 echo "package check passed"

@@ -721,9 +721,12 @@ class Faults(Case):
     """Each a fault a user met, mended."""
 
     def squeezed(self, name, data, directory):
+        # The squeezed file records its source's time, which detamp prints:
+        # a fixed one, so that two files squeezed a second apart are alike.
         source = os.path.join(directory, name)
         with open(source, "wb") as f:
             f.write(data)
+        os.utime(source, (1700000000, 1700000000))
         subprocess.run([SQUEEZE, source, source + ".sq"], check=True)
         os.remove(source)
         return source + ".sq"
