@@ -67,6 +67,7 @@ std::size_t Relay::blocksize(std::size_t held) { return std::clamp<std::size_t>(
 
 std::unique_ptr<Piece> Relay::start(const Help& help, Piece* own, const Again& again) {
   Lock lock(mutex_);
+  bool waited = false;
   for (;;) {
     if (next_ >= stop_) return nullptr;
     if (startable()) break;
@@ -83,12 +84,14 @@ std::unique_ptr<Piece> Relay::start(const Help& help, Piece* own, const Again& a
       // The turn moves every few microseconds while its thread runs: only
       // a turn that has not moved for HELD_UP is taken over.
       const std::uint64_t turn = turn_;
+      waited = true;
       ++starting_;
       const bool timeout = spared_.wait_for(lock, HELD_UP) == std::cv_status::timeout;
       --starting_;
       if (timeout && turn_ == turn && heldup()) searchagain(lock, *own, again);
       continue;
     }
+    waited = true;
     ++starting_;
     spared_.wait(lock);
     --starting_;
@@ -98,6 +101,7 @@ std::unique_ptr<Piece> Relay::start(const Help& help, Piece* own, const Again& a
   p->blocks.assign(free_.end() - static_cast<std::ptrdiff_t>(perpiece_), free_.end());
   free_.resize(free_.size() - perpiece_);
   p->k = next_++;
+  p->waited = waited;
   spared();  // for the next waiting thread, when another may start too
   return p;
 }

@@ -44,6 +44,7 @@ struct Piece {
   // pool, and the bytes they hold, as they are to be written.
   std::vector<unsigned char*> blocks;
   std::size_t held = 0;
+  bool waited = false;      // its thread waited for it to start
   std::int64_t lines = 0;   // lines of the piece
   std::int64_t base = 0;    // lines before it
   std::uint64_t after = 0;  // of a regular file: the offset after its last line

@@ -224,9 +224,13 @@ std::size_t stretchpieces(unsigned threads, const Pieces& pieces) {
 // A thread kept from a processor this long or more while it searched one
 // piece shares its processor with other work: it then takes no more pieces,
 // so that the search goes on with the threads that have one of their own,
-// and none of its pieces holds up the output again. Half of the threads
-// stay whatever they meet: a moment's crowd of other work keeps every
-// thread from a processor at once, and must not leave the search to one.
+// and none of its pieces holds up the output again. So does a thread that
+// had to wait for its piece to start: the search has run as far ahead of
+// the output as it may, the output is what it waits for, and a thread more
+// would only take a processor from the output's writer and reader. Half of
+// the threads stay whatever they meet: a moment's crowd of other work
+// keeps every thread from a processor at once, and must not leave the
+// search to one.
 constexpr std::chrono::microseconds HELD_BACK{1000};
 
 bool heldback(const toollib::ThreadClocks& before, const toollib::ThreadClocks& after) {
@@ -267,7 +271,8 @@ void searchstretches(const Searcher& proto, const Stretches& st, unsigned thread
         const toollib::ThreadClocks before = toollib::host().threadclocks();
         searchstretch(st, s, relay, *p);
         // A thread that wrote may have waited for the output's reader.
-        const bool gone = !p->writing && heldback(before, toollib::host().threadclocks());
+        const bool gone =
+            p->waited || (!p->writing && heldback(before, toollib::host().threadclocks()));
         relay.finish(std::move(p));
         if (gone && leave(searching, all / 2)) break;
       } catch (...) {
