@@ -294,16 +294,22 @@ RunCount countruns(const toollib::RegularFile& file, std::uint64_t from) {
   return {cuts + 1, largest};
 }
 
+// Throws std::bad_alloc unless bytes more can be had now. A new-expression
+// whose memory is never used may be left out by the compiler; a call of
+// operator new may not.
+void haveroom(std::size_t bytes) { ::operator delete(::operator new(bytes)); }
+
 // The buffers for the run phase's units, as large as unitheight allows and
 // the memory to be had with room to spare: larger units only save files, so
-// smaller ones are taken rather than fail.
+// smaller ones are taken rather than fail, down to groups of five, which
+// need only their buffers.
 std::unique_ptr<GroupBuffers> unitbuffers(unsigned count, unsigned workers, std::size_t room, int& height) {
   for (height = unitheight(workers);; --height) {
     std::size_t runs = 1;
     for (int h = 0; h < height; ++h) runs *= MERGE_WIDTH;
     try {
       auto buffers = std::make_unique<GroupBuffers>(count, runs);
-      std::unique_ptr<char[]> spare(new char[room]);
+      if (height > 1) haveroom(room);
       return buffers;
     } catch (const std::bad_alloc&) {
       if (height == 1) throw;
