@@ -147,26 +147,7 @@ struct Made {
 
 // One input of a merge in a job: a run file or a stream, read line by line,
 // a carried merge of inputs of its own, or, for a run never made, nothing.
-struct Node {
-  ReaderSource read;
-  struct Carried;
-  std::unique_ptr<Carried> merge;
-
-  bool next(Keyed& line);
-  std::string_view lines(Key key, const Keyed* bound);
-};
-
-struct Node::Carried {
-  std::vector<Node> inputs;
-  Merger<Node> merger;
-  Carried(Key key, std::vector<Node> in) : inputs(std::move(in)), merger(key, std::span<Node>(inputs)) {}
-};
-
-bool Node::next(Keyed& line) { return merge ? merge->merger.next(line) : read.next(line); }
-
-std::string_view Node::lines(Key key, const Keyed* bound) {
-  return merge ? merge->merger.lines(key, bound) : read.lines(key, bound);
-}
+using Node = MergeNode<ReaderSource>;
 
 // A job's tree of merges: its root, the merge of the job, over the merges it
 // carries, down to the files it reads.
@@ -239,7 +220,7 @@ class Job {
       open.back().push_back(Node{{job.key_, job.files_.back().get()}, nullptr});
     }
     void leave() {
-      Node merged{{job.key_, nullptr}, std::make_unique<Node::Carried>(job.key_, std::move(open.back()))};
+      Node merged{{job.key_, nullptr}, std::make_unique<Node::Merged>(job.key_, std::move(open.back()))};
       open.pop_back();
       if (open.empty())
         root = std::move(merged);

@@ -24,8 +24,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "library/streams.h"
 #include "tools/sort/key.h"
@@ -215,6 +218,29 @@ class Merger {
   int child_ = 0;  // the root's smaller child, while known; else 0
   int stays_ = 0;  // the lines for which the root has stayed
   bool started_ = false;
+};
+
+// One input of a merge that is either a leaf source (a run in memory, a
+// reader; an empty one for a run never made) or the merge of inputs of its
+// own, as the merges carried in a job and the subtrees the run phase merges
+// in memory are.
+template <class Leaf>
+struct MergeNode {
+  struct Merged;
+  Leaf leaf;
+  std::unique_ptr<Merged> merge;
+
+  bool next(Keyed& line) { return merge ? merge->merger.next(line) : leaf.next(line); }
+  std::string_view lines(Key key, const Keyed* bound) {
+    return merge ? merge->merger.lines(key, bound) : leaf.lines(key, bound);
+  }
+};
+
+template <class Leaf>
+struct MergeNode<Leaf>::Merged {
+  std::vector<MergeNode> inputs;
+  Merger<MergeNode> merger;
+  Merged(Key key, std::vector<MergeNode> in) : inputs(std::move(in)), merger(key, std::span<MergeNode>(inputs)) {}
 };
 
 // Merges the runs of input into out (a toollib::BlockWriter, or anything

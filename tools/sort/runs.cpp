@@ -177,25 +177,7 @@ void writerun(const Run& run, Failures& failures) {
 
 // One input of a merge within a unit: a sorted run in memory (none, past
 // a cut input's end, is an empty one), or the merge of five such inputs.
-struct UnitNode {
-  MemorySource run;
-  struct Merged;
-  std::unique_ptr<Merged> merge;
-  bool next(Keyed& line);
-  std::string_view lines(Key key, const Keyed* bound);
-};
-
-struct UnitNode::Merged {
-  std::array<UnitNode, MERGE_WIDTH> inputs;
-  Merger<UnitNode> merger;
-  explicit Merged(Key key) : merger(key, std::span<UnitNode>(inputs)) {}
-};
-
-bool UnitNode::next(Keyed& line) { return merge ? merge->merger.next(line) : run.next(line); }
-
-std::string_view UnitNode::lines(Key key, const Keyed* bound) {
-  return merge ? merge->merger.lines(key, bound) : run.lines(key, bound);
-}
+using UnitNode = MergeNode<MemorySource>;
 
 // The full subtree of height over the group's runs from the first'th on:
 // each merge takes the next five subtrees a level lower, oldest first, as
@@ -203,13 +185,15 @@ std::string_view UnitNode::lines(Key key, const Keyed* bound) {
 UnitNode unittree(Key key, const Group& group, int height, std::size_t first) {
   UnitNode node;
   if (height == 0) {
-    if (first < static_cast<std::size_t>(group.count)) node.run = MemorySource(sorted(group.run[first]));
+    if (first < static_cast<std::size_t>(group.count)) node.leaf = MemorySource(sorted(group.run[first]));
     return node;
   }
-  node.merge = std::make_unique<UnitNode::Merged>(key);
   std::size_t span = 1;
   for (int h = 1; h < height; ++h) span *= MERGE_WIDTH;
-  for (std::size_t k = 0; k < MERGE_WIDTH; ++k) node.merge->inputs[k] = unittree(key, group, height - 1, first + k * span);
+  std::vector<UnitNode> inputs;
+  inputs.reserve(MERGE_WIDTH);
+  for (std::size_t k = 0; k < MERGE_WIDTH; ++k) inputs.push_back(unittree(key, group, height - 1, first + k * span));
+  node.merge = std::make_unique<UnitNode::Merged>(key, std::move(inputs));
   return node;
 }
 
